@@ -38,6 +38,11 @@ bool BindCameraSdk(const QString& fileName, const QString& programFolder, Camera
         binding.getSerialNumber =
             reinterpret_cast<PfnGetSerial>(BindSdkFunction(sdk, "get_SerialNumber", prefix));
         binding.getField = reinterpret_cast<PfnGetField>(BindSdkFunction(sdk, "get_Field", prefix));
+        binding.getESize = reinterpret_cast<PfnGetU32>(BindSdkFunction(sdk, "get_eSize", prefix));
+        binding.getPixelSize =
+            reinterpret_cast<PfnGetPixelSize>(BindSdkFunction(sdk, "get_PixelSize", prefix));
+        binding.getResolutionRatio =
+            reinterpret_cast<PfnGetRatio>(BindSdkFunction(sdk, "get_ResolutionRatio", prefix));
         CameraOpenCalls& open = binding.openCalls;
         open.getRoi =
             reinterpret_cast<decltype(open.getRoi)>(BindSdkFunction(sdk, "get_Roi", prefix));

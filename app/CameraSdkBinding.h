@@ -25,6 +25,9 @@ using PfnGetU16 = int32_t (*)(void* camera, uint16_t* value);
 using PfnGetI32 = int32_t (*)(void* camera, int32_t* value);
 using PfnGetSerial = int32_t (*)(void* camera, char serial[32]);
 using PfnGetField = int32_t (*)(void* camera);
+using PfnGetPixelSize = int32_t (*)(void* camera, uint32_t resolution, float* x, float* y);
+using PfnGetRatio = int32_t (*)(void* camera, uint32_t resolution, int32_t* numerator,
+                                int32_t* denominator);
 
 // Auto-exposure limits when the SDK gives none.
 constexpr int DefaultAeMaxExpTimeMs = 350;
@@ -45,6 +48,9 @@ struct CameraSdkBinding {
     PfnGetI32 getChrome = nullptr;
     PfnGetSerial getSerialNumber = nullptr;
     PfnGetField getField = nullptr; // exposures per frame
+    PfnGetU32 getESize = nullptr;   // the preview resolution in force
+    PfnGetPixelSize getPixelSize = nullptr;   // micrometres at a resolution
+    PfnGetRatio getResolutionRatio = nullptr; // a resolution's ratio to the full sensor
     // What the live window probes and writes when a camera opens.
     CameraOpenCalls openCalls;
     // What the live view reads and writes of the camera's geometry and regions.

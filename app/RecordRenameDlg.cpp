@@ -2,7 +2,7 @@
 #include "app/RecordRenameDlg.h"
 
 #include "platform/i18n/I18n.h"
-#include "video/CaptureNaming.h"
+#include "ui/TypedFileName.h"
 #include "view/ViewServices.h"
 
 #include <QDialogButtonBox>
@@ -34,9 +34,11 @@ void CRecordRenameDlg::accept()
 {
     const QString text = m_edit->text().trimmed();
     // A name is one level in the recording folder: it may not climb out of it either.
-    if (text.isEmpty() || !IsValidFileNamePart(text) || SafePathPart(text).isEmpty()) {
+    const FileNameFault fault = CheckTypedFileName(text);
+    if (text.isEmpty() || fault != FileNameFault::None) {
         m_edit->setFocus();
-        ViewMessageBox(i18n_string(QStringLiteral("ids_filenr")), MsgBox::IconInformation, this);
+        if (fault != FileNameFault::None)
+            ViewMessageBox(FileNameFaultText(fault), MsgBox::IconInformation, this);
         return;
     }
     m_name = text;

@@ -3,8 +3,8 @@
 
 #include "app/RecordMp4OptionsDlg.h"
 #include "platform/i18n/I18n.h"
+#include "ui/TypedFileName.h"
 #include "ui/widgets/EditControls.h"
-#include "video/CaptureNaming.h"
 #include "view/CaptureFolderCheck.h"
 
 #include <QCheckBox>
@@ -151,8 +151,8 @@ void CRecordWizardDlg::accept()
         Refuse(m_name, WizardText("ids_errnullname"));
         return;
     }
-    if (!IsValidFileNamePart(c.name) || SafePathPart(c.name) != c.name) {
-        Refuse(m_name, WizardText("ids_filenr"));
+    if (const FileNameFault fault = CheckTypedFileName(c.name); fault != FileNameFault::None) {
+        Refuse(m_name, FileNameFaultText(fault));
         return;
     }
     c.limitTimeOn = m_timeLimit->isChecked();

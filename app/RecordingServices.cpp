@@ -245,8 +245,11 @@ void CScopeApp::InstallRecordingServices()
             allowRename, m_settings.astro,
             m_profile->getInt(QStringLiteral("Record"), QStringLiteral("ShowRenameDlg"), 0) != 0);
     };
-    MicroChooser() = [this](bool quick, bool& showRename) {
-        return NextRecordFile(!quick, false, showRename);
+    // The chooser names the recordings that start without the record dialog (quick ones): they
+    // ask for the name when the user said so, as the dialog's tick and the quick-record page
+    // promise.
+    MicroChooser() = [this](bool, bool& showRename) {
+        return NextRecordFile(true, false, showRename);
     };
     tesvik_put_record_chooser(&ChooseMicroRecording);
     if (!m_settings.astro) {

@@ -2,6 +2,7 @@
 
 #include "app/ReportTemplateEdits.h"
 #include "platform/i18n/I18n.h"
+#include "ui/TypedFileName.h"
 #include "ui/widgets/DialogMessages.h"
 
 #include <QLineEdit>
@@ -23,6 +24,10 @@ void CReportNameDlg::accept()
         edit()->setFocus();
         ShowDialogMessage(this, MsgIcon::Information, i18n_string(QStringLiteral("ids_filenr")));
         return; // the dialog stays open
+    case CloneNameProblem::OnlyDots:
+        edit()->setFocus();
+        ShowDialogMessage(this, MsgIcon::Information, FileNameFaultText(FileNameFault::OnlyDots));
+        return;
     case CloneNameProblem::SameName:
         ShowDialogMessage(this, MsgIcon::Information,
                           i18n_string(QStringLiteral("ids_errsamename")));

@@ -1,7 +1,7 @@
 #include "app/ReportTemplateEdits.h"
 
 #include "browser/reports/ReportTemplates.h"
-#include "ui/DialogRules.h"
+#include "ui/TypedFileName.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,8 +42,14 @@ QString ClonePath(const QString& reportFolder, const QString& fileName)
 
 CloneNameProblem CheckCloneName(const QString& name, bool isWorkbook, const QString& reportFolder)
 {
-    if (HasIllegalFileNameChar(name))
+    switch (CheckTypedFileName(name)) {
+    case FileNameFault::ForbiddenCharacter:
         return CloneNameProblem::ForbiddenCharacter;
+    case FileNameFault::OnlyDots:
+        return CloneNameProblem::OnlyDots;
+    case FileNameFault::None:
+        break;
+    }
     const QString fileName = TemplateFileName(name, isWorkbook);
     if (reportFolder.isEmpty())
         return CloneNameProblem::None;

@@ -17,6 +17,7 @@ QString TemplateFileName(const QString& name, bool isWorkbook);
 enum class CloneNameProblem {
     None,
     ForbiddenCharacter, // one of < > : " / \ | ? *, or a name that would leave the folder
+    OnlyDots,           // nothing but dots and blanks
     SameName,           // a file of that name is in the report folder already
 };
 // The checks of a clone's name (already trimmed and cut), in the order the dialog makes them.

@@ -9,10 +9,13 @@
 #include "app/AnalysisServices.h"
 #include "app/AppHooks.h"
 #include "app/AppServices.h"
-#include "app/FrameMenus.h"
 #include "app/CountServices.h"
 #include "app/DamagedSideFile.h"
+#include "app/DatabaseWindows.h"
+#include "app/DefOptionSheet.h"
 #include "app/FolderVariables.h"
+#include "app/FrameMenus.h"
+#include "app/HandOverQueue.h"
 #include "app/MagnificationServices.h"
 #include "app/MainFrame.h"
 #include "app/MeasureHostLink.h"
@@ -21,30 +24,27 @@
 #include "app/OemBuiltInKey.h"
 #include "app/RoiSelectionRoute.h"
 #include "app/SettingsWriteNotice.h"
-#include "app/HandOverQueue.h"
-#include "app/TerminateRequests.h"
 #include "app/SingleInstance.h"
 #include "app/SplashImage.h"
 #include "app/SplashWnd.h"
 #include "app/StatusPane.h"
 #include "app/TargetFile.h"
+#include "app/TerminateRequests.h"
 #include "app/TesvikCallbacks.h"
-#include "app/DefOptionSheet.h"
 #include "app/UnitPage.h"
 #include "app/ViewScaleServices.h"
 #include "browser/ThumbnailCache.h"
-#include "browser/wnd/CompareView.h"
-#include "browser/wnd/OpenDlg.h"
 #include "browser/files/FitsFile.h"
 #include "browser/files/MetadataList.h"
 #include "browser/files/MetadataServices.h"
+#include "browser/wnd/CompareView.h"
+#include "browser/wnd/OpenDlg.h"
 #include "camerapane/CameraControlFactory.h"
-#include "camerapane/ExposureTimeText.h"
 #include "camerapane/CameraState.h"
+#include "camerapane/ExposureTimeText.h"
 #include "camerapane/NetworkCameraControl.h"
 #include "camerapane/wnd/CameraBaseDlg.h"
 #include "camerapane/wnd/CameraPane.h"
-#include "app/DatabaseWindows.h"
 #include "db/DbFieldFormat.h"
 #include "db/DbPasswordStore.h"
 #include "db/DbSession.h"
@@ -59,12 +59,12 @@
 #include "measure/props/MeasureSettingsStore.h"
 #include "measure/props/MeasureStyleDefaults.h"
 #include "measure/shapes/LuaEvaluations.h"
-#include "measure/table/DeletionLogQueue.h"
 #include "measure/table/CatalogueFiles.h"
+#include "measure/table/DeletionLogQueue.h"
 #include "measure/table/ListCatalogues.h"
-#include "measure/tools/MeaobjTool.h"
 #include "measure/table/LuaColumns.h"
 #include "measure/table/MeasureListLayout.h"
+#include "measure/tools/MeaobjTool.h"
 #include "multiimage/composite/DyeFile.h"
 #include "multiimage/edf/EdfEngine.h"
 #include "multiimage/wnd/DialogColorComposite.h"
@@ -73,6 +73,7 @@
 #include "platform/imgora/Imgora.h"
 #include "platform/imgora/ImgoraFormats.h"
 #include "platform/pixolan/Pixolan.h"
+#include "platform/tesvik/SdkStillCalls.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/win/FileNameText.h"
 #include "platform/win/FileUriList.h"
@@ -82,6 +83,9 @@
 #include "platform/win/SystemRegistry.h"
 #include "platform/win/WindowMessages.h"
 #include "ui/MessageFit.h"
+#include "ui/widgets/DesktopDocuments.h"
+#include "ui/widgets/DialogMessages.h"
+#include "ui/widgets/DragSource.h"
 #include "ui/widgets/MiscPage.h"
 #include "ui/widgets/SmallDialogs.h"
 #include "ui/widgets/UiStyleSwitch.h"
@@ -91,9 +95,6 @@
 #include "view/GridLines.h"
 #include "view/UndoHistory.h"
 #include "view/ViewServices.h"
-#include "ui/widgets/DesktopDocuments.h"
-#include "ui/widgets/DialogMessages.h"
-#include "ui/widgets/DragSource.h"
 #include "view/wnd/GridPage.h"
 #include "view/wnd/ImageViewList.h"
 #include "view/wnd/ScopeFrame.h"
@@ -932,7 +933,7 @@ void CScopeApp::InstallLiveServices()
         if (m_frame && m_frame->cameraPane())
             m_frame->cameraPane()->OnNetworkParameterChanged(code, int32_t(value));
     };
-    s.cameraReadings = [this](void* camera, const void*) {
+    s.cameraReadings = [this](void* camera, const void*, bool still) {
         LiveCameraReadings r;
         if (!camera)
             return r;
@@ -945,6 +946,20 @@ void CScopeApp::InstallLiveServices()
         if (char serial[32] = {};
             m_sdk.getSerialNumber && m_sdk.getSerialNumber(camera, serial) >= 0)
             r.serialNumber = QString::fromLatin1(serial, int(strnlen(serial, sizeof serial)));
+        // The resolution the frame is taken at: a still's own resolution (nothing when the camera
+        // has no still interface), else the preview resolution.
+        uint32_t index = 0;
+        const bool indexRead = still ? SdkStillCalls::GetIndex(camera, &index) >= 0
+                                     : m_sdk.getESize && m_sdk.getESize(camera, &index) >= 0;
+        if (indexRead) {
+            r.resolutionIndex = index;
+            if (float x = 0, y = 0;
+                m_sdk.getPixelSize && m_sdk.getPixelSize(camera, index, &x, &y) >= 0)
+                r.pixelSize = std::make_pair(x, y);
+            if (int32_t num = 0, den = 0; m_sdk.getResolutionRatio &&
+                                          m_sdk.getResolutionRatio(camera, index, &num, &den) >= 0)
+                r.resolutionRatio = std::make_pair(num, den);
+        }
         return r;
     };
     s.cameraFieldCount = [this](void* camera) {

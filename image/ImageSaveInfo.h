@@ -39,7 +39,7 @@ struct alignas(8) ImageSaveInfo {
     char observer[256];
     char comment[256];
     char description[256];
-    uint8_t unused1209;
+    uint8_t siteGiven;       // SiteLatitudeGiven, SiteLongitudeGiven: that coordinate was given
     char16_t errorText[256]; // written by the library when an open or save fails
     uint8_t mono;
     uint8_t unused1723;
@@ -87,7 +87,7 @@ static_assert(offsetof(ImageSaveInfo, copyright) == 185);
 static_assert(offsetof(ImageSaveInfo, observer) == 441);
 static_assert(offsetof(ImageSaveInfo, comment) == 697);
 static_assert(offsetof(ImageSaveInfo, description) == 953);
-static_assert(offsetof(ImageSaveInfo, unused1209) == 1209);
+static_assert(offsetof(ImageSaveInfo, siteGiven) == 1209);
 static_assert(offsetof(ImageSaveInfo, errorText) == 1210);
 static_assert(offsetof(ImageSaveInfo, mono) == 1722);
 static_assert(offsetof(ImageSaveInfo, unused1723) == 1723);
@@ -104,6 +104,19 @@ static_assert(offsetof(ImageSaveInfo, binning) == 1764);
 static_assert(offsetof(ImageSaveInfo, ccdTemperature) == 1768);
 static_assert(offsetof(ImageSaveInfo, object) == 1800);
 static_assert(offsetof(ImageSaveInfo, imageType) == 2056);
+
+// A coordinate of the site is given when the record says so (0 degrees is then a true value) or
+// holds another value than 0: a record filled without the flags knows no given 0.
+inline constexpr uint8_t SiteLatitudeGiven = 0x1;
+inline constexpr uint8_t SiteLongitudeGiven = 0x2;
+inline bool HasLatitude(const ImageSaveInfo& info)
+{
+    return (info.siteGiven & SiteLatitudeGiven) != 0 || info.latitude != 0;
+}
+inline bool HasLongitude(const ImageSaveInfo& info)
+{
+    return (info.siteGiven & SiteLongitudeGiven) != 0 || info.longitude != 0;
+}
 
 // The options record of a can-save query is the first 1724 bytes of the
 // same layout (format id and blob size set).

@@ -24,11 +24,16 @@ void ApplyUserMetadata(ImageSaveInfo& info, const UserMetadataValues& values)
     FillEmpty(info.observer, values.observer);
     FillEmpty(info.comment, values.comment);
     FillEmpty(info.description, values.description);
-    if (info.latitude == 0 && info.longitude == 0) {
-        // Values outside the globe are no site; within it the micro-degrees fit 32 bits.
-        if (values.latitude && std::fabs(*values.latitude) <= 90.0)
+    if (!HasLatitude(info) && !HasLongitude(info)) {
+        // Values outside the globe are no site; within it the micro-degrees fit 32 bits. Each
+        // coordinate goes in only as given: a latitude alone is no site on the prime meridian.
+        if (values.latitude && std::fabs(*values.latitude) <= 90.0) {
             info.latitude = Microdegrees(*values.latitude);
-        if (values.longitude && std::fabs(*values.longitude) <= 180.0)
+            info.siteGiven |= SiteLatitudeGiven;
+        }
+        if (values.longitude && std::fabs(*values.longitude) <= 180.0) {
             info.longitude = Microdegrees(*values.longitude);
+            info.siteGiven |= SiteLongitudeGiven;
+        }
     }
 }

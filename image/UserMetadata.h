@@ -24,7 +24,7 @@ struct UserMetadataValues {
 
 // Puts the values into the record's fields that hold nothing yet: what the image already
 // carries (its own copyright, or a capture's site) is kept. Coordinates go in only while the
-// record has neither.
+// record has neither, each one only when it was given.
 void ApplyUserMetadata(ImageSaveInfo& info, const UserMetadataValues& values);
 
 // The text as UTF-8 in a fixed field, cut on a character boundary so that it stays valid and

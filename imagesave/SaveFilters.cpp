@@ -177,15 +177,6 @@ QString NameForFilter(const QString& name, const FileFilter& filter)
     return (dot >= 0 ? file.left(dot) : file) + QLatin1Char('.') + ext;
 }
 
-bool HasIllegalNameCharacter(const QString& name)
-{
-    static const QString illegal = QStringLiteral("<>:\"/\\|?*");
-    for (const QChar c : name)
-        if (illegal.contains(c))
-            return true;
-    return false;
-}
-
 QString SaveAsInitialPath(const QString& path, uint32_t blobSize)
 {
     if (path.isEmpty())

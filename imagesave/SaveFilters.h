@@ -58,9 +58,6 @@ int32_t FormatOfFilter(const std::vector<FileFilter>& filters, int matchedCount,
 // (or is appended). The folder part of the name is dropped.
 QString NameForFilter(const QString& name, const FileFilter& filter);
 
-// The nine characters a typed file name must not hold: < > : " / \ | ? *
-bool HasIllegalNameCharacter(const QString& name);
-
 // The name a Save As dialog proposes for a document path: with measurement data (blobSize
 // non-zero) a path whose format cannot hold it gets the default save extension; without, a
 // ".dng" path loses its extension. The folder part is kept (the dialog opens there).

@@ -52,6 +52,9 @@ bool SaveCaptureJob(CaptureSaveJob& job, const CaptureFitsRoad& fits)
                            PathMatchesExtension(job.path, QStringLiteral("fits")))) {
         if (!fits.write)
             return false;
+        // A FITS header names the camera's gain, binning, pixel size, sensor temperature, object
+        // and image type besides what every format records.
+        CaptureMetadataToSaveInfoEx(&job.saveInfo, &job.metadata);
         // The record every writer gets: the user's fields are in FITS files too.
         PrepareSaveRecord(job.saveInfo);
         // A raw frame carries its raw code in the compression field of its header.

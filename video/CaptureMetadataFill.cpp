@@ -43,4 +43,22 @@ void FillCaptureMetadata(CaptureMetadata& md, const CaptureMetadataInput& in)
     }
     if (on("gain") && cam.gainPercent)
         md.gain = *cam.gainPercent;
+    const bool binning = on("xbinning") && on("ybinning");
+    const bool pixelSize = on("xpixsz") && on("ypixsz");
+    if ((!binning && !pixelSize) || !cam.resolutionIndex)
+        return;
+    if (pixelSize && cam.pixelSize) {
+        md.pixelSizeX = cam.pixelSize->first;
+        md.pixelSizeY = cam.pixelSize->second;
+    }
+    if (binning) {
+        if (*cam.resolutionIndex == 0) {
+            md.binning = 1;
+        } else if (cam.resolutionRatio) {
+            const auto [num, den] = *cam.resolutionRatio;
+            if (num > 0 && den > 0 && num % den == 0)
+                md.binning = num / den;
+        }
+        md.binning *= in.softwareBinning;
+    }
 }

@@ -40,8 +40,9 @@ struct LiveServices {
     // A camera event (code, value) the camera pane routes: a network camera's changed
     // parameter, or an SDK camera's focus position.
     std::function<void(int32_t code, intptr_t value)> cameraEvent;
-    // Exposure, gain, model, serial number and mono state of an SDK camera, read now.
-    std::function<LiveCameraReadings(void* camera, const void* model)> cameraReadings;
+    // Exposure, gain, model, serial number, mono state and the resolution in force (the still
+    // resolution for a still) of an SDK camera, read now.
+    std::function<LiveCameraReadings(void* camera, const void* model, bool still)> cameraReadings;
     // Exposures that make up one frame of an SDK camera (its field count; 0 when unknown).
     std::function<int32_t(void* camera)> cameraFieldCount;
     // An SDK camera that just started: its features probed, the program's auto-exposure

@@ -61,11 +61,18 @@ std::string FormatFitsSoftwareText(const FitsSoftwareInfo& info);
 
 constexpr int32_t FitsNotImplemented = int32_t(0x80004001u); // E_NOTIMPL
 
+// Why a sound FITS image does not open: the sample type (BITPIX) of samples that are neither 8-
+// nor 16-bit integers, or the number of planes of a cube of other than 1 or 3 planes; both 0
+// for any other failure (a damaged file, or one that holds no image).
+struct FitsUnsupported {
+    int bitpix = 0;
+    int64_t planes = 0;
+};
+
 // A new image (24-bit, or deep colour 27..48) or null; never shows a message.
-// The path is always opened as a plain disk file name.
-// unsupportedBitpix, when given, receives the sample type (BITPIX) of a sound image whose
-// samples are neither 8- nor 16-bit integers, and 0 otherwise.
-PackedDibPtr ReadFitsImage(const std::u16string& path, int* unsupportedBitpix = nullptr);
+// The path is always opened as a plain disk file name. A cube of one plane opens as a grey
+// image. unsupported, when given, says why a sound image did not open.
+PackedDibPtr ReadFitsImage(const std::u16string& path, FitsUnsupported* unsupported = nullptr);
 
 // 0 on success, the library status of the first failing step, or
 // FitsNotImplemented for an image kind that is not written. The file is

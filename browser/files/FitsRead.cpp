@@ -62,10 +62,10 @@ void FlipRowsInPlace(void* samples, int64_t width, int64_t height, int bytesPerS
     }
 }
 
-PackedDibPtr ReadFitsImage(const std::u16string& path, int* unsupportedBitpix)
+PackedDibPtr ReadFitsImage(const std::u16string& path, FitsUnsupported* unsupported)
 {
-    if (unsupportedBitpix)
-        *unsupportedBitpix = 0;
+    if (unsupported)
+        *unsupported = FitsUnsupported{};
     std::string narrow;
     FitsPtr f = OpenFitsForReading(path, &narrow);
     if (!f)
@@ -105,20 +105,26 @@ PackedDibPtr ReadFitsImage(const std::u16string& path, int* unsupportedBitpix)
     int bitpix = 0;
     if (fits_get_hdu_type(f.get(), &hduType, &status) || hduType != IMAGE_HDU ||
         fits_get_img_dim(f.get(), &naxis, &status) || (naxis != 2 && naxis != 3) ||
-        fits_get_img_size(f.get(), 3, naxes, &status) || (naxis == 3 && naxes[2] != 3) ||
+        fits_get_img_size(f.get(), 3, naxes, &status) || (naxis == 3 && naxes[2] < 1) ||
         fits_get_img_type(f.get(), &bitpix, &status)) {
         fits_clear_errmsg();
         return nullptr;
     }
+    // A sound cube of another number of planes, or of a sample type this program does not
+    // hold, is not damaged: the caller can say what it is.
+    if (naxis == 3 && naxes[2] != 1 && naxes[2] != 3) {
+        if (unsupported)
+            unsupported->planes = naxes[2];
+        return nullptr;
+    }
     if (bitpix != 8 && bitpix != 16) {
-        // A sound file of a sample type this program does not hold is not damaged.
-        if (unsupportedBitpix && (bitpix == 32 || bitpix == 64 || bitpix == -32 || bitpix == -64))
-            *unsupportedBitpix = bitpix;
+        if (unsupported && (bitpix == 32 || bitpix == 64 || bitpix == -32 || bitpix == -64))
+            unsupported->bitpix = bitpix;
         return nullptr;
     }
     const int64_t width = naxes[0];
     const int64_t height = naxes[1];
-    const int planes = naxis == 3 ? 3 : 1;
+    const int planes = naxis == 3 ? int(naxes[2]) : 1;
     const int sampleBytes = bitpix == 8 ? 1 : 2;
     const int outBits = bitpix == 8 ? 24 : 48;
     // The image must be one the application can hold before anything is read.
@@ -186,23 +192,27 @@ PackedDibPtr ReadFitsImage(const std::u16string& path, int* unsupportedBitpix)
         bitDepth = 0;
         status = 0;
     }
-    // Without the keyword the first row is the top one, as most programs write it.
+    // ROWORDER, where a file has it, says which row comes first.
     char rowOrder[FLEN_VALUE] = {};
     if (fits_read_key_str(f.get(), "ROWORDER", rowOrder, nullptr, &status)) {
         rowOrder[0] = 0;
         status = 0;
     }
-    const bool bottomUp = strcasecmp(rowOrder, "BOTTOM-UP") == 0;
     fits_clear_errmsg();
     f.reset();
 
     PackedDibPtr dib = AllocateDib(int32_t(width), int32_t(height), outBits);
     if (!dib)
         return nullptr;
+    const bool topDownKey = strcasecmp(rowOrder, "TOP-DOWN") == 0;
+    const bool bottomUpKey = strcasecmp(rowOrder, "BOTTOM-UP") == 0;
     // A bottom-up file's pattern names its first stored row, which is the bottom one: the
     // SDK's own order, so the pattern is taken as it stands and no row moves.
     const uint32_t bayer =
-        planes == 1 ? SdkFourccForFilePattern(colorType, bottomUp ? 1 : height) : 0;
+        planes == 1 ? SdkFourccForFilePattern(colorType, bottomUpKey ? 1 : height) : 0;
+    // Without the keyword a mosaic and three planes come top row first; a grey plane comes
+    // bottom row first, as astronomy programs show it (the first FITS row is the bottom row).
+    const bool bottomUp = bayer == 0 && planes == 1 ? !topDownKey : bottomUpKey;
     if (bayer != 0) {
         // The file's top row comes first; the SDK gets the bottom row first.
         if (!bottomUp)

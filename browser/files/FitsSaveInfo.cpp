@@ -42,11 +42,11 @@ FitsHeaderValues FitsValuesOfSaveInfo(const ImageSaveInfo& info, bool captured)
     values.observer = Text(info.observer);
     values.comment = Text(info.comment);
     values.description = Text(info.description);
-    // A site of 0, 0 is no site, as the record keeps it.
-    if (info.latitude != 0 || info.longitude != 0) {
+    // Each coordinate only as the record has it: a latitude alone names no meridian.
+    if (HasLatitude(info))
         values.latitude = double(info.latitude) / 1e6;
+    if (HasLongitude(info))
         values.longitude = double(info.longitude) / 1e6;
-    }
     return values;
 }
 
@@ -68,14 +68,17 @@ void ReadFitsSaveFields(const std::u16string& path, ImageSaveInfo& info)
     CopyUtf8Text(info.observer, QString::fromStdString(values.observer));
     CopyUtf8Text(info.comment, QString::fromStdString(values.comment));
     CopyUtf8Text(info.description, QString::fromStdString(values.description));
-    const auto microdegrees = [](double degrees, double most) {
-        return std::isfinite(degrees) && std::fabs(degrees) <= most
-                   ? int32_t(std::lround(degrees * 1e6))
-                   : 0;
+    // Each coordinate the file names, within the globe, as it names it.
+    const auto inRange = [](const std::optional<double>& degrees, double most) {
+        return degrees && std::isfinite(*degrees) && std::fabs(*degrees) <= most;
     };
-    if (values.latitude && values.longitude) {
-        info.latitude = microdegrees(*values.latitude, 90.0);
-        info.longitude = microdegrees(*values.longitude, 180.0);
+    if (inRange(values.latitude, 90.0)) {
+        info.latitude = int32_t(std::lround(*values.latitude * 1e6));
+        info.siteGiven |= SiteLatitudeGiven;
+    }
+    if (inRange(values.longitude, 180.0)) {
+        info.longitude = int32_t(std::lround(*values.longitude * 1e6));
+        info.siteGiven |= SiteLongitudeGiven;
     }
 }
 

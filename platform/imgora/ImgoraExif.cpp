@@ -105,11 +105,15 @@ void Fill(const Exiv2::ExifData& exif, ImageSaveInfo* info)
     }
     int32_t coordinate = 0;
     if (FindCoordinate(exif, "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef", 'S',
-                       coordinate))
+                       coordinate)) {
         info->latitude = coordinate;
+        info->siteGiven |= SiteLatitudeGiven;
+    }
     if (FindCoordinate(exif, "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef", 'W',
-                       coordinate))
+                       coordinate)) {
         info->longitude = coordinate;
+        info->siteGiven |= SiteLongitudeGiven;
+    }
     // Files of earlier versions kept the frame number as the image's ID.
     if (Find(exif, "Exif.Image.ImageID", text)) {
         unsigned long long number = 0;
@@ -211,7 +215,7 @@ bool HasExifFields(const ImageSaveInfo& info)
 {
     return info.dateTimeOrg[0] || info.dateTimeDig[0] || info.model[0] || info.serialNumber[0] ||
            info.copyright[0] || info.observer[0] || info.comment[0] || info.description[0] ||
-           (info.exposureNum && info.exposureDen) || info.latitude || info.longitude ||
+           (info.exposureNum && info.exposureDen) || HasLatitude(info) || HasLongitude(info) ||
            info.imageIdEnabled || info.timestamp;
 }
 
@@ -241,12 +245,13 @@ bool AddExifToEncoded(std::vector<uint8_t>& bytes, const ImageSaveInfo& info)
             exif["Exif.Photo.UserComment"] = "charset=Ascii " + GetText(info.comment);
         if (info.exposureNum && info.exposureDen)
             exif["Exif.Photo.ExposureTime"] = Exiv2::URational(info.exposureNum, info.exposureDen);
-        if (info.latitude || info.longitude) {
+        // Each coordinate only as given: a latitude alone names no meridian.
+        if (HasLatitude(info))
             PutCoordinate(exif, "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef",
                           info.latitude, "N", "S");
+        if (HasLongitude(info))
             PutCoordinate(exif, "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef",
                           info.longitude, "E", "W");
-        }
         const uint64_t stamp = info.timestamp; // packed field: read by value
         if (info.imageIdEnabled) {
             // Each picture written gets an ID of its own; the frame's number goes beside it.

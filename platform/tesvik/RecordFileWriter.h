@@ -39,9 +39,12 @@ public:
 std::unique_ptr<RecordFileWriter> OpenSerWriter(const std::string& path, int32_t width,
                                                 int32_t height, int* error = nullptr);
 // Video through FFmpeg. MP4: H.264 (a fast preset), else MPEG-4 part 2. AVI: Motion JPEG at
-// quality 25..100, or uncompressed BGR when quality is -1. frameRate 0 takes the frames'
-// arrival times (MP4) or 25 frames a second. A frame that might leave no room on the disk for
-// the file's index is refused with ENOSPC, so the file can still be completed and played.
+// quality 25..100, or uncompressed BGR when quality is -1. frameRate 0 is the camera's own pace:
+// an MP4 keeps each frame's arrival time; an AVI keeps every frame once and, when it is
+// completed, states the rate of the whole recording (its frames over the time from the first
+// arrival to the last), so it plays as long as the recording took. A frame that might leave no
+// room on the disk for the file's index is refused with ENOSPC, so the file can still be
+// completed and played.
 std::unique_ptr<RecordFileWriter> OpenVideoWriter(const std::string& path,
                                                   RecordContainer container, int32_t width,
                                                   int32_t height, int32_t quality,

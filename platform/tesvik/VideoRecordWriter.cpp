@@ -1,6 +1,8 @@
 // VideoRecordWriter: frames encoded by libavcodec and stored by libavformat (AVI or MP4).
 #include "platform/tesvik/RecordFileWriter.h"
 
+#include "platform/tesvik/AviFrameRate.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -15,13 +17,10 @@ extern "C" {
 #include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <deque>
 #include <filesystem>
 #include <iterator>
 #include <mutex>
-#include <numeric>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -46,12 +45,6 @@ void GetMp4EncoderOptions(int32_t& quality, int32_t& speed)
 
 namespace {
 
-// An AVI file states one frame rate in its header, so a recording at the camera's own pace
-// waits for a few frames to learn it: this many frames, this much time, or this much memory.
-constexpr size_t RateProbeFrames = 8;
-constexpr int64_t RateProbeUs = 1000000;
-constexpr uint64_t RateProbeBytes = uint64_t(256) << 20;
-
 // The system's error number behind a library result; EIO for failures that have none.
 int ErrnoOf(int result)
 {
@@ -63,21 +56,6 @@ int ErrnoOf(int result)
 // (AVI and MP4 index entries take a few dozen bytes).
 constexpr uint64_t IndexRoomFixed = uint64_t(1) << 20;
 constexpr uint64_t IndexRoomPerFrame = 64;
-
-// The rate a series of arrival times shows, as the duration of one frame in microseconds: the
-// median gap, so one late frame does not skew it. 40 ms (25 frames a second) for one frame.
-int64_t FrameTickUs(const std::vector<int64_t>& arrivals)
-{
-    std::vector<int64_t> gaps;
-    for (size_t i = 1; i < arrivals.size(); ++i)
-        if (arrivals[i] > arrivals[i - 1])
-            gaps.push_back(arrivals[i] - arrivals[i - 1]);
-    if (gaps.empty())
-        return 40000;
-    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
-    // From a thousand frames a second to one a minute.
-    return std::clamp<int64_t>(gaps[gaps.size() / 2], 1000, 60000000);
-}
 
 class VideoRecordWriter final : public RecordFileWriter {
 public:
@@ -108,25 +86,12 @@ public:
         m_height = height;
         m_container = container;
         m_quality = quality;
-        // An AVI at the camera's pace is made once its first frames told the pace.
-        if (container == RecordContainer::Avi && frameRate <= 0) {
-            m_probing = true;
-            return true;
-        }
-        return OpenFile(frameRate);
-    }
-
-    bool OpenFile(int32_t frameRate, int64_t tickUs = 0)
-    {
-        const std::string& path = m_path;
-        const RecordContainer container = m_container;
-        const int32_t quality = m_quality;
-        const int32_t width = m_width;
-        const int32_t height = m_height;
         // Fixed-rate files count frames; MP4 of a camera keeps when each frame came in
-        // milliseconds, an AVI in ticks of the pace its first frames showed.
-        m_fixedRate = frameRate > 0;
-        m_tickUs = tickUs > 0 ? tickUs : 1000;
+        // milliseconds. An AVI holds one rate for all its frames: one of a camera takes each
+        // frame once, in order, and states the rate the whole recording had when it is complete,
+        // so it plays as long as the recording took whatever pace the frames came at on the way.
+        m_fixedRate = frameRate > 0 || container == RecordContainer::Avi;
+        m_rateAtEnd = frameRate <= 0 && container == RecordContainer::Avi;
         const int rate = frameRate > 0 ? frameRate : 25;
         const char* formatName = container == RecordContainer::Mp4 ? "mp4" : "avi";
         if (avformat_alloc_output_context2(&m_format, nullptr, formatName, path.c_str()) < 0 ||
@@ -160,11 +125,8 @@ public:
             m_codec->time_base = AVRational{1, rate};
             m_codec->framerate = AVRational{rate, 1};
         } else {
-            int num = 0, den = 0;
-            av_reduce(&num, &den, m_tickUs, 1000000, INT32_MAX);
-            m_codec->time_base = AVRational{num, den};
-            m_codec->framerate = AVRational{den, num};
-            m_frameDuration = std::max<int64_t>(1, 40000 / m_tickUs);
+            m_codec->time_base = AVRational{1, 1000};
+            m_codec->framerate = AVRational{1000, 1};
         }
         m_codec->thread_count = 4;
         const int32_t mp4Quality = Mp4Quality.load();
@@ -216,22 +178,11 @@ public:
             frame.stride < int64_t(m_width) * 3 ||
             frame.pixels.size() < size_t(frame.stride) * size_t(m_height))
             return false;
-        if (m_probing) {
-            m_pending.push_back(Pending{frame, wallClockUs});
-            m_pendingBytes += frame.pixels.size();
-            const int64_t span = wallClockUs - m_pending.front().wallClockUs;
-            if (m_pending.size() >= RateProbeFrames || span >= RateProbeUs ||
-                m_pendingBytes >= RateProbeBytes)
-                return OpenProbed();
-            return true;
-        }
         return Encode(frame, wallClockUs);
     }
 
     bool Finish() override
     {
-        if (m_probing && !m_pending.empty() && !OpenProbed())
-            m_failed = true;
         if (!m_headerWritten)
             return !m_failed;
         if (m_finished)
@@ -251,6 +202,15 @@ public:
             Fail(r);
             ok = false;
         }
+        // From one frame nothing tells the pace: the file keeps the rate it was opened with.
+        if (m_rateAtEnd && m_count >= 2) {
+            const AviRate rate = AviRateOfSpan(m_count, m_lastUs - m_firstUs);
+            if (rate.rate != 0 && !SetAviFrameRate(m_path, rate)) {
+                if (m_error == 0)
+                    m_error = errno != 0 ? errno : EIO;
+                ok = false;
+            }
+        }
         return ok;
     }
 
@@ -265,33 +225,6 @@ public:
     }
 
 private:
-    struct Pending {
-        TesvikFrame frame;
-        int64_t wallClockUs;
-    };
-
-    // The pace is known: the file is made and the frames held so far written.
-    bool OpenProbed()
-    {
-        m_probing = false;
-        std::vector<int64_t> arrivals;
-        for (const Pending& p : m_pending)
-            arrivals.push_back(p.wallClockUs);
-        if (!OpenFile(0, FrameTickUs(arrivals))) {
-            m_failed = true;
-            m_pending.clear();
-            return false;
-        }
-        bool ok = true;
-        while (ok && !m_pending.empty()) {
-            ok = Encode(m_pending.front().frame, m_pending.front().wallClockUs);
-            m_pending.pop_front();
-        }
-        m_pending.clear();
-        m_pendingBytes = 0;
-        return ok;
-    }
-
     bool Encode(const TesvikFrame& frame, int64_t wallClockUs)
     {
         if (m_refused)
@@ -301,14 +234,15 @@ private:
             m_refused = true;
             return false;
         }
+        if (m_count == 0)
+            m_firstUs = wallClockUs;
+        m_lastUs = wallClockUs;
         int64_t pts = m_count;
         if (!m_fixedRate) {
-            if (m_count == 0)
-                m_firstUs = wallClockUs;
-            // A frame takes the tick it arrived in; frames closer than a tick move on by one.
-            // Ticks without a frame are gaps the file keeps, so it plays as long as it took.
-            pts = std::max<int64_t>(
-                m_lastPts + 1, std::llround(double(wallClockUs - m_firstUs) / double(m_tickUs)));
+            // A frame takes the millisecond it arrived in; frames closer than that move on by
+            // one. Gaps stay in the file, so it plays as long as it took.
+            pts = std::max<int64_t>(m_lastPts + 1,
+                                    std::llround(double(wallClockUs - m_firstUs) / 1000.0));
         }
         if (av_frame_make_writable(m_frame) < 0) {
             m_failed = true;
@@ -393,13 +327,10 @@ private:
     uint64_t m_largestFrame = 0;
     RecordContainer m_container = RecordContainer::Avi;
     int32_t m_quality = 0;
-    bool m_probing = false;
-    std::deque<Pending> m_pending;
-    uint64_t m_pendingBytes = 0;
-    int64_t m_tickUs = 1000;
     int32_t m_width = 0;
     int32_t m_height = 0;
     bool m_fixedRate = true;
+    bool m_rateAtEnd = false; // an AVI at the camera's pace: the rate is stated when complete
     bool m_headerWritten = false;
     bool m_finished = false;
     bool m_failed = false;
@@ -407,7 +338,8 @@ private:
     int64_t m_count = 0;
     int64_t m_lastPts = -1;
     int64_t m_frameDuration = 40; // codec time-base units; 40 ms until two frames came
-    int64_t m_firstUs = 0;
+    int64_t m_firstUs = 0;        // arrival of the first and the last frame
+    int64_t m_lastUs = 0;
     AVFormatContext* m_format = nullptr;
     AVCodecContext* m_codec = nullptr;
     AVStream* m_stream = nullptr;

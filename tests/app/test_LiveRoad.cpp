@@ -76,7 +76,7 @@ TEST(LiveRoad, CameraMenuLiveVideoStillAndUnplug)
     config.messages = [&](MessageIcon, const QString& text) { shown << text; };
     config.devices = [&] { return devices; };
     auto frame = ShowRoadFrame(std::move(config));
-    TheLiveServices().cameraReadings = [&](void* camera, const void*) {
+    TheLiveServices().cameraReadings = [&](void* camera, const void*, bool) {
         LiveCameraReadings r;
         if (uint32_t us = 0; realExpoTime(camera, &us) >= 0)
             r.exposureMicroseconds = us;

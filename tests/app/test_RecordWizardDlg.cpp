@@ -1,9 +1,11 @@
 // The microscope edition's record dialog: what OK hands back (the file, container, limits, MP4
 // options and rename flag), the fields it refuses with the dialog kept open, and the question
 // before an existing file is replaced.
+#include "app/RecordRenameDlg.h"
 #include "app/RecordWizardDlg.h"
 #include "platform/i18n/I18n.h"
 #include "ui/widgets/EditControls.h"
+#include "view/ViewServices.h"
 
 #include "QtAppEnvironment.h"
 
@@ -107,7 +109,9 @@ TEST_F(RecordWizardDlgTest, RefusedFieldsKeepTheDialogOpen)
          [](CRecordWizardDlg& d) { d.nameEdit()->setText(QStringLiteral("../up")); }, "ids_filenr",
          [](CRecordWizardDlg& d) { return d.nameEdit(); }},
         {"name of dots", [](CRecordWizardDlg& d) { d.nameEdit()->setText(QStringLiteral("..")); },
-         "ids_filenr", [](CRecordWizardDlg& d) { return d.nameEdit(); }},
+         "ids_filenamedots", [](CRecordWizardDlg& d) { return d.nameEdit(); }},
+        {"name of one dot", [](CRecordWizardDlg& d) { d.nameEdit()->setText(QStringLiteral(".")); },
+         "ids_filenamedots", [](CRecordWizardDlg& d) { return d.nameEdit(); }},
         {"time limit 0",
          [](CRecordWizardDlg& d) {
              d.timeLimitCheck()->setChecked(true);
@@ -177,3 +181,38 @@ TEST_F(RecordWizardDlgTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo)
 }
 
 } // namespace
+
+// The rename question of a recording keeps itself open for a name that is no file's, saying why.
+TEST_F(RecordWizardDlgTest, RenameQuestionRefusesNamesOfDotsForTheirOwnReason)
+{
+    QStringList shown;
+    TheViewServices().messageBox = [&](const QString& text, uint32_t, QWidget*) {
+        shown << text;
+        return 0;
+    };
+    const struct {
+        const char* typed;
+        const char* message; // null: accepted
+    } cases[] = {
+        {"..", "ids_filenamedots"},
+        {" . ", "ids_filenamedots"},
+        {"../up", "ids_filenr"},
+        {" run 2 ", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        shown.clear();
+        CRecordRenameDlg dlg(QStringLiteral("20250101-120000"));
+        dlg.edit()->setText(QString::fromUtf8(c.typed));
+        dlg.accept();
+        if (c.message) {
+            EXPECT_NE(dlg.result(), QDialog::Accepted);
+            EXPECT_EQ(shown, QStringList{i18n_string(QString::fromLatin1(c.message))});
+        } else {
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+            EXPECT_EQ(dlg.name(), QStringLiteral("run 2"));
+            EXPECT_TRUE(shown.isEmpty());
+        }
+    }
+    TheViewServices().messageBox = nullptr;
+}

@@ -109,6 +109,8 @@ TEST(ReportTemplateEdits, CloneNamesWithForbiddenCharactersOrOfExistingTemplates
         {"a*b", false, P::ForbiddenCharacter},
         {"a|b", false, P::ForbiddenCharacter},
         {"a\"b", false, P::ForbiddenCharacter},
+        {"..", false, P::OnlyDots},
+        {".", true, P::OnlyDots},
         {"Existing", false, P::SameName},
         {"Existing.docx", false, P::SameName},
         {"Existing.", false, P::SameName},
@@ -412,6 +414,7 @@ TEST_F(ReportPageTest, TheNameDialogRefusesBadAndTakenNamesAndStaysOpen)
         const char* message; // null: accepted
     } cases[] = {
         {"report?1", "ids_filenr"},      {"../Existing", "ids_filenr"},
+        {"..", "ids_filenamedots"},
         {"Existing", "ids_errsamename"}, {" Existing.docx ", "ids_errsamename"},
         {"  Fresh  ", nullptr},
     };

@@ -1,6 +1,7 @@
 // FITS captures through the capture save queue: written on the worker, and a failure comes back as
 // a report, never as a message on the worker.
 #include "browser/files/FitsSaveInfo.h"
+#include "browser/files/MetadataList.h"
 #include "video/CaptureJobSave.h"
 
 #include <QDir>
@@ -76,6 +77,48 @@ TEST(FitsCaptureSave, AStillWithAFitNameIsWrittenAsFits)
     EXPECT_EQ(plane(0), (std::vector<long>{30, 60, 90, 120}));
     EXPECT_EQ(plane(1), (std::vector<long>{20, 50, 80, 110}));
     EXPECT_EQ(plane(2), (std::vector<long>{10, 40, 70, 100}));
+}
+
+// A quick-saved still names the camera's binning, pixel size and gain, as a FITS reader finds
+// them.
+TEST(FitsCaptureSave, AQuickSavedStillNamesBinningPixelSizeAndGain)
+{
+    {
+        std::lock_guard<std::mutex> guard(MetadataListLock());
+        TheMetadataList() = MetadataList{};
+        TheMetadataList().InitDefaults(true);
+    }
+    QTemporaryDir dir;
+    CaptureSaveJob job;
+    job.frame = TwoByTwo();
+    job.path = dir.filePath(QStringLiteral("still.fit"));
+    job.metadata.binning = 2;
+    job.metadata.pixelSizeX = 3.76f;
+    job.metadata.pixelSizeY = 3.76f;
+    job.metadata.gain = 150;
+    ASSERT_TRUE(SaveCaptureJob(job, AstronomyRoad()));
+
+    fitsfile* f = nullptr;
+    int status = 0;
+    const QByteArray name = QFile::encodeName(job.path);
+    ASSERT_EQ(fits_open_diskfile(&f, name.constData(), READONLY, &status), 0);
+    long xbinning = 0, ybinning = 0, gain = 0;
+    double xpixsz = 0, ypixsz = 0;
+    fits_read_key(f, TLONG, "XBINNING", &xbinning, nullptr, &status);
+    fits_read_key(f, TLONG, "YBINNING", &ybinning, nullptr, &status);
+    fits_read_key(f, TDOUBLE, "XPIXSZ", &xpixsz, nullptr, &status);
+    fits_read_key(f, TDOUBLE, "YPIXSZ", &ypixsz, nullptr, &status);
+    fits_read_key(f, TLONG, "GAIN", &gain, nullptr, &status);
+    int closeStatus = 0;
+    fits_close_file(f, &closeStatus);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(xbinning, 2);
+    EXPECT_EQ(ybinning, 2);
+    EXPECT_NEAR(xpixsz, 3.76, 1e-6);
+    EXPECT_NEAR(ypixsz, 3.76, 1e-6);
+    EXPECT_EQ(gain, 150);
+    std::lock_guard<std::mutex> guard(MetadataListLock());
+    TheMetadataList() = MetadataList{};
 }
 
 TEST(FitsCaptureSave, FailuresAreReportedByTheQueueOnce)

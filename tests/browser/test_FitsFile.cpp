@@ -4,9 +4,12 @@
 #include "browser/files/FitsText.h"
 #include "browser/files/FitsTiles.h"
 
+#include "browser/files/FitsSaveInfo.h"
 #include "browser/files/MetadataList.h"
+#include "browser/files/MetadataServices.h"
 #include "image/DibConvert.h"
 #include "image/DibQImage.h"
+#include "image/UserMetadata.h"
 #include "video/BayerPattern.h"
 #include "video/SdkDeBayer.h"
 
@@ -14,10 +17,13 @@
 
 #include <fitsio.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <vector>
@@ -121,6 +127,8 @@ protected:
     }
     void TearDown() override { SetSdkDeBayer(nullptr); }
 };
+
+#include "AstropyExpected.inc"
 
 uint16_t Sample16(const PackedDib* dib, int64_t storedRow, int64_t x, int c)
 {
@@ -254,13 +262,13 @@ TEST_F(FitsFileTest, RiceFilesWithCutEdgeTilesReadBack)
         ASSERT_EQ(status, 0);
         PackedDibPtr back = ReadFitsImage(p.u16string());
         ASSERT_TRUE(back);
-        // Mono data, first row on top: FITS row y is stored row 6 - y (the record is
-        // bottom-up), each sample in the blue, green and red places.
+        // Mono data without ROWORDER, first row at the bottom: FITS row y is stored row y (the
+        // record is bottom-up), each sample in the blue, green and red places.
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < 10; ++x) {
                 const long expected = px[size_t(y * 10 + x)];
-                const long got = bitpix == BYTE_IMG ? long(DibStoredRow(back.get(), 6 - y)[3 * x])
-                                                    : long(Sample16(back.get(), 6 - y, x, 0));
+                const long got = bitpix == BYTE_IMG ? long(DibStoredRow(back.get(), y)[3 * x])
+                                                    : long(Sample16(back.get(), y, x, 0));
                 EXPECT_EQ(got, expected) << x << "," << y;
             }
     }
@@ -361,33 +369,40 @@ TEST_F(FitsFileTest, RowOrderKeywordDecidesWhichRowIsOnTop)
     SetSdkDeBayer(&RecordingDeBayer);
     struct Case {
         const char* rowOrder; // nullptr: no keyword
-        const char* pattern;  // nullptr: grey
-        int topFirstSample;   // grey: the first sample of the top row
-        uint32_t fourcc;      // mosaic: the SDK code the reader passes on
+        const char* pattern;  // nullptr: grey or colour
+        int planes;
+        int topFirstSample; // grey and colour: the first (red) sample of the top row
+        uint32_t fourcc;    // mosaic: the SDK code the reader passes on
     };
     const Case cases[] = {
-        {nullptr, nullptr, 1, 0},
-        {"TOP-DOWN", nullptr, 1, 0},
-        {"BOTTOM-UP", nullptr, 4, 0},
-        {nullptr, "RGGB", 0, FourccGrbg},
-        {"BOTTOM-UP", "RGGB", 0, FourccRggb},
+        // A grey plane without the keyword: the first FITS row is the bottom image row.
+        {nullptr, nullptr, 1, 4, 0},
+        {"TOP-DOWN", nullptr, 1, 1, 0},
+        {"BOTTOM-UP", nullptr, 1, 4, 0},
+        {"top-down", nullptr, 1, 1, 0},
+        // Three planes without the keyword: the first FITS row is the top image row.
+        {nullptr, nullptr, 3, 1, 0},
+        {"TOP-DOWN", nullptr, 3, 1, 0},
+        {"BOTTOM-UP", nullptr, 3, 4, 0},
+        {nullptr, "RGGB", 1, 0, FourccGrbg},
+        {"BOTTOM-UP", "RGGB", 1, 0, FourccRggb},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.rowOrder ? c.rowOrder : "no keyword") << " "
-                                        << (c.pattern ? c.pattern : "grey"));
+                                        << (c.pattern ? c.pattern : "") << " " << c.planes);
         const fs::path p = TempPath("other.fits");
         fs::remove(p);
         const long w = c.pattern ? 4 : 3, h = c.pattern ? 4 : 2;
-        std::vector<uint8_t> data(size_t(w * h));
+        std::vector<uint8_t> data(size_t(w * h * c.planes));
         for (size_t i = 0; i < data.size(); ++i)
             data[i] = uint8_t(i + 1);
         {
             fitsfile* f = nullptr;
             int status = 0;
-            long axes[2] = {w, h};
+            long axes[3] = {w, h, c.planes};
             fits_create_diskfile(&f, p.c_str(), &status);
-            fits_create_img(f, BYTE_IMG, 2, axes, &status);
-            fits_write_img(f, TBYTE, 1, w * h, data.data(), &status);
+            fits_create_img(f, BYTE_IMG, c.planes == 1 ? 2 : 3, axes, &status);
+            fits_write_img(f, TBYTE, 1, LONGLONG(data.size()), data.data(), &status);
             if (c.rowOrder)
                 fits_write_key(f, TSTRING, "ROWORDER", const_cast<char*>(c.rowOrder), nullptr,
                                &status);
@@ -406,7 +421,37 @@ TEST_F(FitsFileTest, RowOrderKeywordDecidesWhichRowIsOnTop)
         }
         const uint8_t* top = DibStoredRow(back.get(), h - 1);
         for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(top[3 * x], c.topFirstSample + x) << x;
+            EXPECT_EQ(top[3 * x + 2], c.topFirstSample + x) << x;
+    }
+}
+
+// Grey files as astropy writes them (no ROWORDER; 8-bit, unsigned 16-bit through BZERO, signed
+// 16-bit) open the way up astropy and the other astronomy programs show them.
+TEST_F(FitsFileTest, GreyFilesOfAstropyOpenAsAstropyShowsThem)
+{
+    const char* root = std::getenv("ORB_TEST_DATA");
+    const fs::path folder = fs::path(root ? root : "tests/data") / "browser" / "fits";
+    for (const AstropyGrey& c : AstropyGreyFiles) {
+        SCOPED_TRACE(c.file);
+        PackedDibPtr image = ReadFitsImage((folder / c.file).u16string());
+        ASSERT_TRUE(image);
+        const int32_t h = image->header.biHeight;
+        ASSERT_EQ(image->header.biWidth, 5);
+        ASSERT_EQ(h, 4);
+        // Signed samples below zero are held shifted by 32768, as unsigned samples are stored.
+        const bool negative =
+            std::any_of(std::begin(c.bottom), std::end(c.bottom), [](int v) { return v < 0; });
+        const int shift = negative ? 32768 : 0;
+        for (int x = 0; x < 5; ++x)
+            for (int channel = 0; channel < 3; ++channel) {
+                if (c.bitpix == 8) {
+                    EXPECT_EQ(DibStoredRow(image.get(), h - 1)[3 * x + channel], c.top[x]) << x;
+                    EXPECT_EQ(DibStoredRow(image.get(), 0)[3 * x + channel], c.bottom[x]) << x;
+                } else {
+                    EXPECT_EQ(Sample16(image.get(), h - 1, x, channel), c.top[x] + shift) << x;
+                    EXPECT_EQ(Sample16(image.get(), 0, x, channel), c.bottom[x] + shift) << x;
+                }
+            }
     }
 }
 
@@ -453,7 +498,7 @@ TEST_F(FitsFileTest, SignedSixteenBitSamples)
     // Signed 16-bit data without BZERO, as many programs write it: positive samples are taken
     // as they are, and a file with negative ones is shifted by 32768 instead of refused.
     struct Case {
-        std::vector<int16_t> stored; // 3 x 2, top row first
+        std::vector<int16_t> stored; // 3 x 2, first FITS row (the bottom one) first
         std::vector<uint16_t> shown;
     };
     const Case cases[] = {
@@ -477,7 +522,7 @@ TEST_F(FitsFileTest, SignedSixteenBitSamples)
         ASSERT_TRUE(back) << c.stored[0];
         for (int row = 0; row < 2; ++row)
             for (int x = 0; x < 3; ++x)
-                EXPECT_EQ(Sample16(back.get(), 1 - row, x, 0), c.shown[size_t(row * 3 + x)])
+                EXPECT_EQ(Sample16(back.get(), row, x, 0), c.shown[size_t(row * 3 + x)])
                     << row << "," << x;
     }
 }
@@ -550,6 +595,68 @@ TEST_F(FitsFileTest, HeaderKeywordTable)
             ASSERT_FALSE(got.empty()) << k.name;
             EXPECT_DOUBLE_EQ(std::stod(got), k.number) << k.name;
         }
+    }
+}
+
+// The site of the metadata page goes into a saved picture's header as given: a latitude
+// without a longitude writes no LONGITUD, a given longitude of 0 writes one.
+TEST_F(FitsFileTest, OnlyTheCoordinatesGivenAreWritten)
+{
+    const struct {
+        const char16_t* latitude;
+        const char16_t* longitude;
+        std::optional<double> latitudeKey;
+        std::optional<double> longitudeKey;
+    } cases[] = {
+        {u"48.5", u"", 48.5, std::nullopt},
+        {u"", u"11.25W", std::nullopt, -11.25},
+        {u"51.5", u"0", 51.5, 0.0},
+        {u"", u"", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromStdU16String(c.latitude).toStdString() + " / " +
+                     QString::fromStdU16String(c.longitude).toStdString());
+        UserMetadataValues user;
+        {
+            std::lock_guard<std::mutex> guard(MetadataListLock());
+            MetadataList& list = TheMetadataList();
+            list.Find(u"latitude").value = c.latitude;
+            list.Find(u"longitude").value = c.longitude;
+            user = UserMetadataOf(list);
+        }
+        // The save road's record: the picture's own fields, then the user's.
+        ImageSaveInfo info{};
+        ApplyUserMetadata(info, user);
+        PackedDibPtr grey = AllocateDib(4, 3, 8);
+        const fs::path p = TempPath("site.fits");
+        fs::remove(p);
+        ASSERT_EQ(WriteFitsWithSaveInfo(QString::fromStdString(p.string()), grey.get(), info, false,
+                                        false),
+                  0);
+        fitsfile* f = nullptr;
+        int status = 0;
+        ASSERT_EQ(fits_open_diskfile(&f, p.c_str(), READONLY, &status), 0);
+        for (const auto& [key, expected] :
+             {std::pair{"LATITUDE", c.latitudeKey}, std::pair{"LONGITUD", c.longitudeKey}}) {
+            double value = 0;
+            int keyStatus = 0;
+            fits_read_key(f, TDOUBLE, key, &value, nullptr, &keyStatus);
+            if (expected) {
+                EXPECT_EQ(keyStatus, 0) << key;
+                EXPECT_DOUBLE_EQ(value, *expected) << key;
+            } else {
+                EXPECT_EQ(keyStatus, KEY_NO_EXIST) << key << " = " << value;
+            }
+            fits_clear_errmsg();
+        }
+        fits_close_file(f, &status);
+        // Opened again, the picture keeps the site as the file names it.
+        ImageSaveInfo back{};
+        ReadFitsSaveFields(p.u16string(), back);
+        EXPECT_EQ(HasLatitude(back), c.latitudeKey.has_value());
+        EXPECT_EQ(HasLongitude(back), c.longitudeKey.has_value());
+        if (c.longitudeKey)
+            EXPECT_EQ(back.longitude, int32_t(std::lround(*c.longitudeKey * 1e6)));
     }
 }
 
@@ -681,24 +788,37 @@ TEST_F(FitsFileTest, UnreadableFilesGiveNoImage)
         EXPECT_EQ(status, 0);
         return p;
     };
-    // Sound files of a sample type the program does not hold say which type it is; a
-    // malformed one says nothing of the kind.
+    // Sound files of a sample type or a number of planes the program does not hold say which
+    // they have; a malformed one says nothing of the kind.
     const struct {
         fs::path path;
-        int unsupported;
+        int bitpix;
+        int64_t planes;
     } cases[] = {
-        {make("naxis1.fits", BYTE_IMG, {8}, false), 0},
-        {make("naxis4.fits", BYTE_IMG, {2, 2, 3, 2}, false), 0},
-        {make("naxis3_2.fits", BYTE_IMG, {4, 4, 2}, false), 0},
-        {make("bitpix32.fits", LONG_IMG, {4, 4}, false), 32},
-        {make("bitpix64.fits", LONGLONG_IMG, {4, 4}, false), 64},
-        {make("float.fits", FLOAT_IMG, {4, 4}, false), -32},
-        {make("double.fits", DOUBLE_IMG, {4, 4}, false), -64},
+        {make("naxis1.fits", BYTE_IMG, {8}, false), 0, 0},
+        {make("naxis4.fits", BYTE_IMG, {2, 2, 3, 2}, false), 0, 0},
+        {make("naxis3_2.fits", BYTE_IMG, {4, 4, 2}, false), 0, 2},
+        {make("naxis3_5.fits", SHORT_IMG, {4, 4, 5}, false), 0, 5},
+        {make("float_cube.fits", FLOAT_IMG, {4, 4, 5}, false), 0, 5},
+        {make("bitpix32.fits", LONG_IMG, {4, 4}, false), 32, 0},
+        {make("bitpix64.fits", LONGLONG_IMG, {4, 4}, false), 64, 0},
+        {make("float.fits", FLOAT_IMG, {4, 4}, false), -32, 0},
+        {make("double.fits", DOUBLE_IMG, {4, 4}, false), -64, 0},
     };
     for (const auto& c : cases) {
-        int unsupported = 99;
+        FitsUnsupported unsupported{99, 99};
         EXPECT_FALSE(ReadFitsImage(c.path.u16string(), &unsupported)) << c.path;
-        EXPECT_EQ(unsupported, c.unsupported) << c.path;
+        EXPECT_EQ(unsupported.bitpix, c.bitpix) << c.path;
+        EXPECT_EQ(unsupported.planes, c.planes) << c.path;
+    }
+    // A cube of one plane is a grey image.
+    {
+        PackedDibPtr one =
+            ReadFitsImage(make("naxis3_1.fits", BYTE_IMG, {4, 3, 1}, false).u16string());
+        ASSERT_TRUE(one);
+        EXPECT_EQ(one->header.biWidth, 4);
+        EXPECT_EQ(one->header.biHeight, 3);
+        EXPECT_EQ(DibStoredRow(one.get(), 0)[0], 1);
     }
 
     // Truncated data, a header that promises a huge image, and no FITS at all.

@@ -142,11 +142,48 @@ TEST_F(SaveMetadata, FieldsSwitchedOffOrAlreadyCarriedAreLeftAsTheyAre)
     EXPECT_EQ(TiffText(own, TIFFTAG_ARTIST), "Ann Ober");
     const Exiv2::ExifData ownExif = Exif(own);
     EXPECT_EQ(Exif(ownExif, "Exif.GPSInfo.GPSLatitude"), "12/1 0/1 0/100");
-    EXPECT_EQ(Exif(ownExif, "Exif.GPSInfo.GPSLongitude"), "0/1 0/1 0/100");
+    // Its site is a latitude alone: no longitude is made up for it.
+    EXPECT_EQ(Exif(ownExif, "Exif.GPSInfo.GPSLongitude"), "<none>");
 
     // An empty list writes nothing of the user's.
     Fill(u"copyright=en=1;observer=en=1;");
     const Exiv2::ExifData none = Exif(SaveOpenedAs("none.jpg"));
     EXPECT_EQ(Exif(none, "Exif.Image.Copyright"), "<none>");
     EXPECT_EQ(Exif(none, "Exif.Image.Artist"), "<none>");
+}
+
+// Only the coordinates the user gave are written: a latitude without a longitude names no
+// meridian, and a longitude of 0 that was given is written as such.
+TEST_F(SaveMetadata, OnlyTheCoordinatesGivenAreWritten)
+{
+    const struct {
+        const char16_t* profile;
+        const char* latitude;
+        const char* latitudeRef;
+        const char* longitude;
+        const char* longitudeRef;
+    } cases[] = {
+        {u"latitude=en=1;latitude=val=48.5;longitude=en=1;longitude=val=;", "48/1 30/1 0/100", "N",
+         "<none>", "<none>"},
+        {u"latitude=en=1;latitude=val=;longitude=en=1;longitude=val=11.25W;", "<none>", "<none>",
+         "11/1 15/1 0/100", "W"},
+        {u"latitude=en=1;latitude=val=51.5;longitude=en=1;longitude=val=0;", "51/1 30/1 0/100", "N",
+         "0/1 0/1 0/100", "E"},
+        {u"latitude=en=1;latitude=val=48.5;longitude=en=0;longitude=val=8.25E;", "48/1 30/1 0/100",
+         "N", "<none>", "<none>"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromStdU16String(c.profile).toStdString());
+        Fill(c.profile);
+        for (const char* extension : {"jpg", "tif", "png"}) {
+            SCOPED_TRACE(extension);
+            const std::string name = "site" + std::to_string(++n) + "." + extension;
+            const Exiv2::ExifData exif = Exif(SaveOpenedAs(name.c_str()));
+            EXPECT_EQ(Exif(exif, "Exif.GPSInfo.GPSLatitude"), c.latitude);
+            EXPECT_EQ(Exif(exif, "Exif.GPSInfo.GPSLatitudeRef"), c.latitudeRef);
+            EXPECT_EQ(Exif(exif, "Exif.GPSInfo.GPSLongitude"), c.longitude);
+            EXPECT_EQ(Exif(exif, "Exif.GPSInfo.GPSLongitudeRef"), c.longitudeRef);
+        }
+    }
 }

@@ -145,10 +145,6 @@ TEST_F(SaveRoad, TypeChoiceAndNames)
     EXPECT_EQ(FormatOfFilter(list, matched, 4, false), 0);
     EXPECT_EQ(FormatOfFilter(list, matched, 5, false), 0);
 
-    EXPECT_TRUE(HasIllegalNameCharacter("a:b"));
-    EXPECT_TRUE(HasIllegalNameCharacter("a*"));
-    EXPECT_FALSE(HasIllegalNameCharacter("cells 1.tif"));
-
     // The proposed name: measurements that the format cannot hold move it to the default
     // save extension; ".dng" loses its extension.
     profile->writeString("titleext", "save", "tft");

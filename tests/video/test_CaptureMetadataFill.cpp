@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -74,4 +76,52 @@ TEST(CaptureMetadataFill, FrameStampAndLongTextsCutOnCharacterBoundaries)
     CaptureMetadata md2{};
     FillCaptureMetadata(md2, in);
     EXPECT_EQ(md2.timestamp, 0u);
+}
+
+// The binning and pixel size of the resolution a frame was taken at, as the FITS header wants
+// them: binning 1 at the full resolution, else the resolution's whole ratio (a ratio like 3/2
+// leaves 0, which no header writes), times the window's own binning.
+TEST(CaptureMetadataFill, BinningAndPixelSizeOfTheResolutionInForce)
+{
+    const std::set<std::string> all = {"xbinning", "ybinning", "xpixsz", "ypixsz"};
+    struct Case {
+        const char* what;
+        std::set<std::string> enabled;
+        std::optional<uint32_t> index;
+        std::optional<std::pair<int32_t, int32_t>> ratio;
+        int32_t softwareBinning;
+        int32_t binning;
+        float pixel;
+    };
+    const Case cases[] = {
+        {"full resolution", all, 0u, std::make_pair(1, 1), 1, 1, 3.75f},
+        {"full resolution, binned by the window", all, 0u, std::make_pair(1, 1), 2, 2, 3.75f},
+        {"half resolution", all, 1u, std::make_pair(2, 1), 1, 2, 3.75f},
+        {"half resolution, binned by the window", all, 1u, std::make_pair(2, 1), 3, 6, 3.75f},
+        {"a ratio of 3/2", all, 2u, std::make_pair(3, 2), 2, 0, 3.75f},
+        {"no ratio told", all, 1u, std::nullopt, 1, 0, 3.75f},
+        {"resolution unknown", all, std::nullopt, std::make_pair(2, 1), 1, 0, 0},
+        {"binning off", {"xpixsz", "ypixsz"}, 1u, std::make_pair(2, 1), 1, 0, 3.75f},
+        {"one binning field off",
+         {"xbinning", "xpixsz", "ypixsz"},
+         1u,
+         std::make_pair(2, 1),
+         1,
+         0,
+         3.75f},
+        {"pixel size off", {"xbinning", "ybinning"}, 1u, std::make_pair(2, 1), 1, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaptureMetadataInput in = SdkInput(c.enabled);
+        in.camera.resolutionIndex = c.index;
+        in.camera.resolutionRatio = c.ratio;
+        in.camera.pixelSize = std::make_pair(3.75f, 3.75f);
+        in.softwareBinning = c.softwareBinning;
+        CaptureMetadata md{};
+        FillCaptureMetadata(md, in);
+        EXPECT_EQ(md.binning, c.binning);
+        EXPECT_EQ(md.pixelSizeX, c.pixel);
+        EXPECT_EQ(md.pixelSizeY, c.pixel);
+    }
 }

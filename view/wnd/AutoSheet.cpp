@@ -4,6 +4,7 @@
 #include "imagesave/CaptureSaveFormats.h"
 #include "platform/i18n/I18n.h"
 #include "ui/DialogRules.h"
+#include "ui/TypedFileName.h"
 #include "ui/widgets/EditControls.h"
 #include "video/CaptureNaming.h"
 #include "view/CaptureFolderCheck.h"
@@ -321,10 +322,15 @@ bool CAutoSheet::FinishStep2()
 
 void CAutoSheet::Warn(QLineEdit* control, const QString& key)
 {
+    WarnText(control, i18n_string(key));
+}
+
+void CAutoSheet::WarnText(QLineEdit* control, const QString& text)
+{
     control->setFocus();
     const auto& tell = m_context.warn ? m_context.warn : m_context.refuse;
     if (tell)
-        tell(i18n_string(key));
+        tell(text);
 }
 
 bool CAutoSheet::ResolveFolderControl(QLineEdit* control, QString& out, const QString& errorText)
@@ -368,9 +374,12 @@ bool CAutoSheet::FinishStep3()
     QString path;
     if (!ResolveFolderControl(m_aviFile, path, QStringLiteral("ids_stepdir")))
         return false;
-    // The file's own name obeys what the field's browse button checks.
-    if (HasIllegalFileNameChar(QFileInfo(path).fileName())) {
-        Warn(m_aviFile, QStringLiteral("ids_filenr"));
+    // The file's own name, as typed (the path above has its ".." levels resolved), obeys the
+    // rule of every typed file name.
+    if (const FileNameFault fault =
+            CheckTypedFileName(QFileInfo(m_aviFile->text().trimmed()).fileName());
+        fault != FileNameFault::None) {
+        WarnText(m_aviFile, FileNameFaultText(fault));
         return false;
     }
     if (!path.endsWith(QStringLiteral(".avi"), Qt::CaseInsensitive)) {

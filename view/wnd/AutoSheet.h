@@ -81,6 +81,7 @@ private:
     bool ResolveFolderControl(QLineEdit* control, QString& out, const QString& errorText);
     bool EnsureWritableFolder(const QString& path, QLineEdit* control);
     void Warn(QLineEdit* control, const QString& key);
+    void WarnText(QLineEdit* control, const QString& text);
 
     AutoSheetContext m_context;
     TimeLapseSettings& m_settings;

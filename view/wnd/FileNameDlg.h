@@ -14,6 +14,3 @@ public:
 private:
     QString m_accepted;
 };
-
-// True when the name holds one of < > : " / \ | ? *.
-bool HasForbiddenFileNameCharacter(const QString& name);

@@ -1,8 +1,8 @@
 // The quick-save name dialog.
 #include "view/wnd/QuicksaveRenameDlg.h"
 
-#include "imagesave/SaveFilters.h"
 #include "platform/i18n/I18n.h"
+#include "ui/TypedFileName.h"
 #include "view/ViewServices.h"
 
 #include <QCheckBox>
@@ -36,9 +36,9 @@ CQuicksaveRenameDlg::CQuicksaveRenameDlg(const QString& name, QWidget* parent)
 void CQuicksaveRenameDlg::accept()
 {
     const QString text = m_edit->text().trimmed();
-    if (HasIllegalNameCharacter(text)) {
+    if (const FileNameFault fault = CheckTypedFileName(text); fault != FileNameFault::None) {
         m_edit->setFocus();
-        ViewMessageBox(i18n_string(QStringLiteral("ids_filenr")), MsgBox::IconInformation, this);
+        ViewMessageBox(FileNameFaultText(fault), MsgBox::IconInformation, this);
         return;
     }
     m_name = text;

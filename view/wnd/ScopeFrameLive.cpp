@@ -438,10 +438,11 @@ PackedDibPtr CScopeFrame::GrabImage(bool still, int32_t format, CaptureMetadata*
         in.cameraKind = m_source.kind;
         if (m_source.kind == 1 && m_cameraInterface && TheLiveServices().cameraReadings)
             in.camera = TheLiveServices().cameraReadings(
-                m_cameraInterface, reinterpret_cast<const void*>(m_source.model));
+                m_cameraInterface, reinterpret_cast<const void*>(m_source.model), still);
         if (in.camera.model.isEmpty())
             in.camera.model = m_source.display;
         in.frame = &frame;
+        in.softwareBinning = std::max(1, g.bin);
         in.now = QDateTime::currentDateTime();
         in.enabled = TheLiveServices().metadataEnabled;
         in.text = TheLiveServices().metadataText;

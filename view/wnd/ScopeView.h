@@ -46,6 +46,7 @@ class MessageWindow;
 class QNativeGestureEvent;
 class QGestureEvent;
 struct DbImageBlob;
+struct FitsUnsupported;
 
 // The kind of a view, fixed for its life.
 enum ViewKind : int32_t {
@@ -662,7 +663,7 @@ private:
     int32_t LoadThroughLibrary(const QString& path);
     int32_t LoadSer(const QString& path);
     int32_t LoadTft(const QString& path);
-    bool LoadFits(const QString& path, int* unsupportedBitpix);
+    bool LoadFits(const QString& path, FitsUnsupported* unsupported);
     void InstallLoadedImage(PackedDibPtr image);
     int32_t LoadSucceeded(const QString& path);
     int32_t LoadFailed();

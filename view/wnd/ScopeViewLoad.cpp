@@ -102,11 +102,15 @@ int32_t CScopeView::LoadFile(const QString& path)
     if (astronomy && !m_isUrl &&
         (PathMatchesExtension(path, QStringLiteral("fit")) ||
          PathMatchesExtension(path, QStringLiteral("fits")))) {
-        int unsupported = 0;
+        FitsUnsupported unsupported;
         if (LoadFits(path, &unsupported))
             return LoadSucceeded(path);
-        if (unsupported != 0) {
-            ShowLoadError(LoadText("ids_fitssamples").arg(FitsSampleTypeText(unsupported)));
+        if (unsupported.planes != 0) {
+            ShowLoadError(LoadText("ids_fitsplanes").arg(unsupported.planes));
+            return LoadFailed();
+        }
+        if (unsupported.bitpix != 0) {
+            ShowLoadError(LoadText("ids_fitssamples").arg(FitsSampleTypeText(unsupported.bitpix)));
             return LoadFailed();
         }
     }
@@ -137,9 +141,9 @@ int32_t CScopeView::LoadSer(const QString& path)
     return LoadSucceeded(path);
 }
 
-bool CScopeView::LoadFits(const QString& path, int* unsupportedBitpix)
+bool CScopeView::LoadFits(const QString& path, FitsUnsupported* unsupported)
 {
-    PackedDibPtr image = ReadFitsImage(path.toStdU16String(), unsupportedBitpix);
+    PackedDibPtr image = ReadFitsImage(path.toStdU16String(), unsupported);
     if (!image)
         return false;
     // The user's texts and site of the file stay with the picture, as a library format's do.

@@ -45,6 +45,26 @@ TesvikFrame Grey(int32_t w, int32_t h, uint8_t level)
     return f;
 }
 
+// Records a camera-paced AVI of 32 x 24 pictures arriving with the gaps given; arrivals gets
+// their arrival times.
+::testing::AssertionResult RecordCameraAvi(const fs::path& file, const std::vector<int64_t>& gapsUs,
+                                           int32_t quality, std::vector<int64_t>& arrivals)
+{
+    auto writer = OpenVideoWriter(file.string(), RecordContainer::Avi, 32, 24, quality, 0);
+    if (!writer)
+        return ::testing::AssertionFailure() << "not opened";
+    int64_t t = 1700000000000000;
+    arrivals = {t};
+    for (int64_t gap : gapsUs)
+        arrivals.push_back(t += gap);
+    for (size_t i = 0; i < arrivals.size(); ++i)
+        if (!writer->Write(Grey(32, 24, uint8_t(i * 7)), arrivals[i]))
+            return ::testing::AssertionFailure() << "frame " << i << " refused";
+    if (!writer->Finish())
+        return ::testing::AssertionFailure() << "not completed";
+    return ::testing::AssertionSuccess();
+}
+
 struct Played {
     double seconds = 0; // end of the last picture on the stream's clock
     int pictures = 0;   // packets that hold a picture
@@ -76,7 +96,100 @@ Played Play(const fs::path& file)
     return out;
 }
 
+// What FFmpeg's demuxer reports of a file's one stream, as ffprobe shows it.
+struct Probed {
+    int64_t entries = 0;    // packets read, empty index entries (repeated pictures) included
+    int64_t pictures = 0;   // packets that hold a picture
+    int64_t frames = 0;     // nb_frames: the frame count the header states
+    double duration = 0;    // the stream's duration in seconds
+    double averageRate = 0; // avg_frame_rate
+    double headerRate = 0;  // r_frame_rate
+};
+
+Probed Probe(const fs::path& file)
+{
+    Probed out;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0)
+        return out;
+    if (avformat_find_stream_info(format, nullptr) >= 0 && format->nb_streams == 1) {
+        const AVStream* stream = format->streams[0];
+        out.frames = stream->nb_frames;
+        out.duration = double(stream->duration) * av_q2d(stream->time_base);
+        out.averageRate = av_q2d(stream->avg_frame_rate);
+        out.headerRate = av_q2d(stream->r_frame_rate);
+        AVPacket* packet = av_packet_alloc();
+        while (av_read_frame(format, packet) >= 0) {
+            ++out.entries;
+            if (packet->size > 0)
+                ++out.pictures;
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+    }
+    avformat_close_input(&format);
+    return out;
+}
+
 } // namespace
+
+// A busy machine hands frames over unevenly: in pairs, or slowly at first while the camera
+// settles. The file keeps each frame once and plays as long as the recording took.
+TEST(VideoRecordTiming, UnevenCameraAviKeepsEachFrameOnceAndTheRecordingsDuration)
+{
+    TimingTempDir dir;
+    struct Case {
+        const char* name;
+        std::vector<int64_t> gapsUs; // between successive frames
+    };
+    std::vector<int64_t> pairs; // 230 pictures over about 5 s, two at a time
+    for (int i = 0; i < 229; ++i)
+        pairs.push_back(i % 2 == 0 ? 300 : 43200);
+    std::vector<int64_t> slowStart(7, 236000); // eight frames 236 ms apart, then 30 a second
+    for (int i = 0; i < 110; ++i)
+        slowStart.push_back(33333);
+    std::vector<int64_t> slowStartInPairs(7, 236000);
+    for (int i = 0; i < 120; ++i)
+        slowStartInPairs.push_back(i % 2 == 0 ? 0 : 66000);
+    const Case cases[] = {
+        {"pairs.avi", pairs},
+        {"slow-start.avi", slowStart},
+        {"slow-start-pairs.avi", slowStartInPairs},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = dir.path / c.name;
+        std::vector<int64_t> arrivals;
+        ASSERT_TRUE(RecordCameraAvi(file, c.gapsUs, 90, arrivals)) << c.name;
+
+        const auto n = int64_t(arrivals.size());
+        const double took = double(arrivals.back() - arrivals.front()) / 1e6;
+        // Each frame lasts the recording's mean gap; the last one too.
+        const double gap = took / double(n - 1);
+        const Probed p = Probe(file);
+        EXPECT_EQ(p.entries, n) << c.name;
+        EXPECT_EQ(p.pictures, n) << c.name;
+        EXPECT_EQ(p.frames, n) << c.name;
+        EXPECT_NEAR(p.duration, took + gap, 0.001) << c.name;
+        EXPECT_NEAR(p.averageRate, 1.0 / gap, 0.01) << c.name;
+        EXPECT_NEAR(p.headerRate, 1.0 / gap, 0.01) << c.name;
+    }
+}
+
+// One frame tells no pace: the file plays it for a twenty-fifth of a second.
+TEST(VideoRecordTiming, CameraAviOfOneFrameKeepsItsOpeningRate)
+{
+    TimingTempDir dir;
+    const fs::path file = dir.path / "one.avi";
+    auto writer = OpenVideoWriter(file.string(), RecordContainer::Avi, 32, 24, 90, 0);
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->Write(Grey(32, 24, 80), 1700000000000000));
+    ASSERT_TRUE(writer->Finish());
+    writer.reset();
+    const Probed p = Probe(file);
+    EXPECT_EQ(p.entries, 1);
+    EXPECT_EQ(p.frames, 1);
+    EXPECT_NEAR(p.duration, 0.04, 1e-9);
+}
 
 TEST(VideoRecordTiming, CameraAviPlaysAsLongAsTheRecordingTook)
 {
@@ -108,16 +221,8 @@ TEST(VideoRecordTiming, CameraAviPlaysAsLongAsTheRecordingTook)
     };
     for (const Case& c : cases) {
         const fs::path file = dir.path / c.name;
-        auto writer = OpenVideoWriter(file.string(), RecordContainer::Avi, 32, 24, c.quality, 0);
-        ASSERT_TRUE(writer) << c.name;
-        int64_t t = 1700000000000000;
-        std::vector<int64_t> arrivals{t};
-        for (int64_t gap : c.gapsUs)
-            arrivals.push_back(t += gap);
-        for (size_t i = 0; i < arrivals.size(); ++i)
-            ASSERT_TRUE(writer->Write(Grey(32, 24, uint8_t(i * 7)), arrivals[i])) << c.name << i;
-        ASSERT_TRUE(writer->Finish()) << c.name;
-        writer.reset();
+        std::vector<int64_t> arrivals;
+        ASSERT_TRUE(RecordCameraAvi(file, c.gapsUs, c.quality, arrivals)) << c.name;
 
         // The last frame shows for one gap like the others, so the file lasts from the first
         // arrival to one typical gap after the last.

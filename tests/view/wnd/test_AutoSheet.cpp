@@ -186,6 +186,14 @@ TEST_F(Wizard, BrowseButtonsChooseTheSeriesFolderAndTheAviFile)
         EXPECT_EQ(refused, QStringList{Text("ids_filenr")});
         EXPECT_FALSE(QFileInfo::exists(QDir(dir.filePath(QStringLiteral("captures"))).filePath(QStringLiteral("a?b.avi"))));
         refused.clear();
+        // A name of dots alone names a folder: Finish says so rather than writing "..avi" or
+        // a file named after the folder above.
+        for (const QString& typed : {QStringLiteral(".."), QStringLiteral("runs/..")}) {
+            sheet.aviFileEdit()->setText(typed);
+            EXPECT_FALSE(sheet.FinishStep3()) << typed.toStdString();
+            EXPECT_EQ(refused, QStringList{Text("ids_filenamedots")}) << typed.toStdString();
+            refused.clear();
+        }
     }
     EXPECT_TRUE(refused.isEmpty());
 }

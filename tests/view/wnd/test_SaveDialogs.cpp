@@ -178,6 +178,11 @@ TEST_F(Dialogs, MeasurementReminderPromptAndRename)
     rename.accept();
     EXPECT_NE(rename.result(), QDialog::Accepted);
     EXPECT_EQ(shown.back(), i18n_string(QStringLiteral("ids_filenr")));
+    // A name of dots alone names a folder, and is told so.
+    rename.edit()->setText(QStringLiteral(".."));
+    rename.accept();
+    EXPECT_NE(rename.result(), QDialog::Accepted);
+    EXPECT_EQ(shown.back(), i18n_string(QStringLiteral("ids_filenamedots")));
     rename.edit()->setText(QStringLiteral("  cells 2 "));
     rename.noShowBox()->setChecked(true);
     rename.accept();

@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -389,26 +390,53 @@ TEST_F(ViewTest, ARecordingStoppedByAFullDiskNamesTheFolder)
                       .arg(40));
 }
 
+namespace {
+
+// A FITS file of the cards given after SIMPLE, its header and its (zero) data each one block of
+// 2880 bytes.
+bool WriteSmallFits(const QString& path, std::initializer_list<const char*> cards)
+{
+    QByteArray header = QByteArray("SIMPLE  =                    T").leftJustified(80, ' ');
+    for (const char* card : cards)
+        header += QByteArray(card).leftJustified(80, ' ');
+    header += QByteArray("END").leftJustified(80, ' ');
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) &&
+           out.write(header.leftJustified(2880, ' ') + QByteArray(2880, '\0')) == 5760;
+}
+
+} // namespace
+
 TEST_F(ViewTest, AFloatFitsSaysItsSampleTypeInsteadOfDamaged)
 {
     TheViewServices().astronomy = true;
-    // A 2 x 2 image of 32-bit floats, header cards and data each padded to 2880 bytes.
-    QByteArray header;
-    for (const char* card : {"SIMPLE  =                    T", "BITPIX  =                  -32",
-                             "NAXIS   =                    2", "NAXIS1  =                    2",
-                             "NAXIS2  =                    2", "END"})
-        header += QByteArray(card).leftJustified(80, ' ');
-    header = header.leftJustified(2880, ' ');
+    // A 2 x 2 image of 32-bit floats.
     const QString path = file("float.fits");
-    QFile out(path);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(header + QByteArray(2880, '\0'));
-    out.close();
+    ASSERT_TRUE(
+        WriteSmallFits(path, {"BITPIX  =                  -32", "NAXIS   =                    2",
+                              "NAXIS1  =                    2", "NAXIS2  =                    2"}));
     CScopeView* view = OpenFrame()->view();
     EXPECT_NE(view->LoadFile(path), 1);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0], QStringLiteral("This FITS image stores 32-bit floating point samples; only "
                                        "8- and 16-bit integer samples can be opened."));
+}
+
+TEST_F(ViewTest, AFitsCubeOfFivePlanesSaysHowManyPlanesOpen)
+{
+    TheViewServices().astronomy = true;
+    // A sound 2 x 2 cube of five 16-bit planes.
+    const QString path = file("cube.fits");
+    ASSERT_TRUE(
+        WriteSmallFits(path, {"BITPIX  =                   16", "NAXIS   =                    3",
+                              "NAXIS1  =                    2", "NAXIS2  =                    2",
+                              "NAXIS3  =                    5"}));
+    CScopeView* view = OpenFrame()->view();
+    EXPECT_NE(view->LoadFile(path), 1);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0],
+              QStringLiteral(
+                  "This FITS image has 5 planes; only images of 1 or 3 planes can be opened."));
 }
 
 TEST_F(ViewTest, SerWindowStepsAndDeletesFrames)

@@ -390,6 +390,12 @@ TEST_F(ViewEditTest, RenameRefusesForbiddenCharactersAndCutsLongNames)
     EXPECT_EQ(bad.result(), 0);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0], i18n_string(QStringLiteral("ids_filenr")));
+    CFileNameDlg dots(QStringLiteral("Rename"), QStringLiteral("x"));
+    dots.edit()->setText(QStringLiteral(" .. "));
+    dots.accept();
+    EXPECT_EQ(dots.result(), 0);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1], i18n_string(QStringLiteral("ids_filenamedots")));
     CFileNameDlg longName(QStringLiteral("Rename"), QStringLiteral("x"));
     longName.edit()->setText(QString(300, u'n'));
     longName.accept();
