@@ -4,6 +4,7 @@
 #include "view/wnd/St4Dlg.h"
 
 #include "camerapane/CameraState.h"
+#include "image/CaptureDpi.h"
 #include "image/ImageMemory.h"
 #include "multiimage/wnd/DialogColorComposite.h"
 #include "platform/i18n/I18n.h"
@@ -423,9 +424,8 @@ PackedDibPtr CScopeFrame::GrabImage(bool still, int32_t format, CaptureMetadata*
                      uint32_t(std::min<size_t>(blockSize, UINT32_MAX)), format, still ? 1 : 0, 0, 0,
                      0, 0))
         return nullptr;
-    const int32_t dpi = ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("CaptureDPI"), 0);
-    image->header.biXPelsPerMeter = dpi;
-    image->header.biYPelsPerMeter = dpi;
+    // The Capture page's DPI, as the header keeps it: pixels per metre.
+    ApplyCaptureDpi(image.get());
     if (image->header.biBitCount == 24)
         BurnOverlayIntoCapture(image.get());
 
@@ -466,8 +466,8 @@ PackedDibPtr CScopeFrame::GrabImage(bool still, int32_t format, CaptureMetadata*
     PackedDibPtr cut = AllocateDib(r.width(), r.height(), bitCount);
     if (!cut)
         return image;
-    cut->header.biXPelsPerMeter = dpi;
-    cut->header.biYPelsPerMeter = dpi;
+    cut->header.biXPelsPerMeter = image->header.biXPelsPerMeter;
+    cut->header.biYPelsPerMeter = image->header.biYPelsPerMeter;
     for (int32_t y = 0; y < r.height(); ++y) {
         // Stored rows are bottom-up: picture row t is stored row h - 1 - t.
         const uint8_t* src =

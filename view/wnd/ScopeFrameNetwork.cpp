@@ -2,6 +2,7 @@
 // library's thread as message 2137 and are finished here on the UI thread.
 #include "view/wnd/ScopeFrame.h"
 
+#include "image/CaptureDpi.h"
 #include "video/CaptureMetadataFill.h"
 #include "video/LiveServices.h"
 #include "video/LiveVideoGeometry.h"
@@ -70,9 +71,7 @@ void CScopeFrame::FinishNetworkStill(const NetworkStillMessage& still, int32_t m
         ApplyNetworkStillSwitches(image.get(), switches);
     }
     BurnOverlayIntoCapture(image.get());
-    const int32_t dpi = ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("CaptureDPI"), 0);
-    image->header.biXPelsPerMeter = dpi;
-    image->header.biYPelsPerMeter = dpi;
+    ApplyCaptureDpi(image.get());
 
     CaptureMetadata metadata{};
     CaptureMetadataInput in;
