@@ -16,6 +16,7 @@
 #include "view/wnd/SaveDlg.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/SftDlg.h"
+#include "video/RawDngFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,6 +46,7 @@ SaveRoadHooks Hooks(QWidget* owner)
 {
     SaveRoadHooks hooks;
     hooks.writeFits = &WriteFits;
+    hooks.writeRawDng = &WriteRawDngCapture;
     hooks.formatWarning = [owner](uint32_t blobSize) {
         CSftDlg dialog(blobSize, owner);
         dialog.exec();
