@@ -36,6 +36,7 @@
 #include <fitsio.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -239,6 +240,38 @@ std::pair<int, int> JfifDensity(const QByteArray& b)
     return {uint8_t(b[13]), uint8_t(b[14]) << 8 | uint8_t(b[15])};
 }
 
+// Whether every row of a mosaic holds the camera's samples: some light, none past the 12 bits.
+::testing::AssertionResult TwelveBitMosaic(const std::vector<std::vector<uint16_t>>& rows)
+{
+    for (size_t y = 0; y < rows.size(); ++y) {
+        uint16_t top = 0;
+        for (uint16_t v : rows[y])
+            top = std::max(top, v);
+        if (top == 0 || top > 4095)
+            return ::testing::AssertionFailure() << "row " << y << " peaks at " << top;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The rows of a 16-bit FITS image as CFITSIO reads them, first row first.
+std::vector<std::vector<uint16_t>> FitsRows(const QString& path, long width, long height)
+{
+    std::vector<std::vector<uint16_t>> rows;
+    fitsfile* f = nullptr;
+    int status = 0;
+    if (fits_open_file(&f, path.toStdString().c_str(), READONLY, &status) != 0)
+        return rows;
+    std::vector<uint16_t> all(size_t(width) * size_t(height));
+    long first[2] = {1, 1};
+    fits_read_pix(f, TUSHORT, first, LONGLONG(all.size()), nullptr, all.data(), nullptr, &status);
+    fits_close_file(f, &status);
+    if (status != 0)
+        return rows;
+    for (long y = 0; y < height; ++y)
+        rows.emplace_back(all.begin() + y * width, all.begin() + (y + 1) * width);
+    return rows;
+}
+
 } // namespace
 
 // RAW on model G (12 bits, full size): Quick Save writes the camera's mosaic as a DNG (the
@@ -264,6 +297,7 @@ TEST(LiveCaptureFormats, RawQuickSaveAndCaptureWriteTheMosaic)
     EXPECT_EQ(r.photometric, 32803); // a colour filter array
     EXPECT_EQ(r.cfa.size(), 4u);
     EXPECT_EQ(r.model, "Zeplo-G");
+    EXPECT_TRUE(TwelveBitMosaic(r.rows));
     EXPECT_TRUE(road.shown.isEmpty()) << road.shown.join('|').toStdString();
     EXPECT_FALSE(road.live()->stillPending());
     EXPECT_TRUE(WaitUntil([&] { return road.live()->CanGrabImage(); }));
@@ -290,6 +324,7 @@ TEST(LiveCaptureFormats, RawQuickSaveAndCaptureWriteTheMosaic)
     EXPECT_EQ(r.width, 3840u);
     EXPECT_EQ(r.bits, 16);
     EXPECT_EQ(r.white, 4095u);
+    EXPECT_TRUE(TwelveBitMosaic(r.rows));
 
     // The astronomy edition keeps the mosaic as FITS.
     TheViewServices().astronomy = true;
@@ -312,6 +347,7 @@ TEST(LiveCaptureFormats, RawQuickSaveAndCaptureWriteTheMosaic)
     EXPECT_EQ(size[1], 2160);
     EXPECT_EQ(bitpix, 16);
     EXPECT_EQ(std::strlen(pattern), 4u) << pattern;
+    EXPECT_TRUE(TwelveBitMosaic(FitsRows(fit, 3840, 2160)));
 
     // Back to RGB24: the camera streams pictures again.
     EXPECT_TRUE(road.SetFormat(0));

@@ -425,7 +425,10 @@ bool CScopeView::QuickSaveImage(const PackedDib* image, double resolution,
     }
 
     PackedDibPtr writable;
-    PackedDib* target = own ? m_image.get() : nullptr;
+    // A raw grab goes to its writer as it is: saving changes nothing in it (only a palette
+    // image's colour count is ever set), and a copy by the bitmap row rule would cut its packed
+    // rows short.
+    PackedDib* target = own ? m_image.get() : raw ? const_cast<PackedDib*>(image) : nullptr;
     if (!target) {
         writable = CopyDib(image);
         target = writable.get();
