@@ -49,6 +49,28 @@ cv::Mat AsMat(const TesvikFrame& f)
     return m;
 }
 
+// The capture library started over the network library at its path (bound by name as the
+// program binds it) with the program's message numbers.
+::testing::AssertionResult StartNetworkLibraries(VarnestApi& varnest)
+{
+    QString fatal;
+    if (!BindVarnest(QStringLiteral(VARNEST_LIBRARY_PATH), QString(), varnest, fatal))
+        return ::testing::AssertionFailure() << fatal.toStdString();
+    const std::u16string netPath = QStringLiteral(VARNEST_LIBRARY_PATH).toStdU16String();
+    TesvikInitParams params{};
+    params.msgCameraEvent = Msg::CameraEvent;
+    params.msgVideoSize = Msg::VideoSize;
+    params.msgCaptureState = Msg::CaptureState;
+    params.msgRedraw = Msg::ViewRedraw;
+    params.msgCaptureRequest = Msg::CaptureRequest;
+    params.networkLibrary = netPath.c_str();
+    params.networkCameras = 1;
+    tesvik_put_poster(&PostToWindow);
+    if (tesvik_init(&params) != 0)
+        return ::testing::AssertionFailure() << "the capture library did not start";
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(NetworkRoad, StreamUrlShowsLiveAndNetworkCameraStillArrivesCorrected)
@@ -66,20 +88,7 @@ TEST(NetworkRoad, StreamUrlShowsLiveAndNetworkCameraStillArrivesCorrected)
     ASSERT_TRUE(server.ok());
 
     VarnestApi varnest;
-    QString fatal;
-    ASSERT_TRUE(BindVarnest(QStringLiteral(VARNEST_LIBRARY_PATH), QString(), varnest, fatal))
-        << fatal.toStdString();
-    const std::u16string netPath = QStringLiteral(VARNEST_LIBRARY_PATH).toStdU16String();
-    TesvikInitParams params{};
-    params.msgCameraEvent = Msg::CameraEvent;
-    params.msgVideoSize = Msg::VideoSize;
-    params.msgCaptureState = Msg::CaptureState;
-    params.msgRedraw = Msg::ViewRedraw;
-    params.msgCaptureRequest = Msg::CaptureRequest;
-    params.networkLibrary = netPath.c_str();
-    params.networkCameras = 1;
-    tesvik_put_poster(&PostToWindow);
-    ASSERT_EQ(tesvik_init(&params), 0);
+    ASSERT_TRUE(StartNetworkLibraries(varnest));
 
     LiveServices& live = TheLiveServices();
     live.network.getDevice = varnest.get_Device;
@@ -211,20 +220,7 @@ TEST(NetworkRoad, EveryStillRequestEndsAndSaysWhatFailed)
     const std::filesystem::path file = home.filePath(QStringLiteral("stream.avi")).toStdString();
     ASSERT_TRUE(WriteRawVideo(file, W, H, N, 25));
     VarnestApi varnest;
-    QString fatal;
-    ASSERT_TRUE(BindVarnest(QStringLiteral(VARNEST_LIBRARY_PATH), QString(), varnest, fatal))
-        << fatal.toStdString();
-    const std::u16string netPath = QStringLiteral(VARNEST_LIBRARY_PATH).toStdU16String();
-    TesvikInitParams params{};
-    params.msgCameraEvent = Msg::CameraEvent;
-    params.msgVideoSize = Msg::VideoSize;
-    params.msgCaptureState = Msg::CaptureState;
-    params.msgRedraw = Msg::ViewRedraw;
-    params.msgCaptureRequest = Msg::CaptureRequest;
-    params.networkLibrary = netPath.c_str();
-    params.networkCameras = 1;
-    tesvik_put_poster(&PostToWindow);
-    ASSERT_EQ(tesvik_init(&params), 0);
+    ASSERT_TRUE(StartNetworkLibraries(varnest));
 
     RegistryStore store(home.filePath(QStringLiteral("registry")));
     RegistryProfile profile(store, QStringLiteral("Software\\T\\T\\T"));

@@ -170,13 +170,16 @@ public:
     // and the camera state bit). failure: the write failure that ended the file (a system error
     // number, -1 without one), 0 when the series ended it; written: the frames the file keeps.
     void OnTimeLapseAviClosed(int failure = 0, uint32_t written = 0);
-    // The current frame (still false) or the delivered still in the capture format, shown in a
-    // new image window (a raw mosaic goes to the Save As dialog).
-    void CaptureImage(bool still);
+    // The current video frame in the capture format, shown in a new image window (a raw mosaic
+    // goes to the Save As dialog); ShowCapturedImage does the same for a delivered still.
+    void CaptureImage();
     void ShowCapturedImage(PackedDibPtr image, const CaptureMetadata& metadata, bool still);
     // The format captures of this source take: the camera pane's for an SDK camera (0 RGB24,
     // 1 RAW, 2 RGB48), RGB24 for every other source.
     int32_t CaptureFormatOfSource() const;
+    // The current video frame in that format, metadata filled; a RAW or RGB48 frame the source
+    // cannot give is told to the user. Null when there is nothing to grab.
+    PackedDibPtr GrabFrameInCaptureFormat(CaptureMetadata* metadata);
     // Quick save of the live picture: the still (or the current frame) in the capture format
     // is saved into the quick-save folder under an automatic name (a raw mosaic as DNG, or FITS
     // in the astronomy edition), and the status bar shows where.

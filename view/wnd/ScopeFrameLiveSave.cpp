@@ -38,8 +38,7 @@ bool CScopeFrame::OnLiveSaveCommand(uint32_t id)
         return true;
     }
     CaptureMetadata metadata{};
-    SaveCapturedFrame(GrabImage(false, CaptureFormatOfSource(), &metadata, true), metadata, mode,
-                      false);
+    SaveCapturedFrame(GrabFrameInCaptureFormat(&metadata), metadata, mode, false);
     return true;
 }
 

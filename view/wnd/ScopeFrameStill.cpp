@@ -46,7 +46,18 @@ void CScopeFrame::Capture()
     if (m_stillByCallback || tesvik_can_grab_still(m_captureHandle))
         SnapStill(0);
     else
-        CaptureImage(false);
+        CaptureImage();
+}
+
+PackedDibPtr CScopeFrame::GrabFrameInCaptureFormat(CaptureMetadata* metadata)
+{
+    const int32_t format = CaptureFormatOfSource();
+    PackedDibPtr image = GrabImage(false, format, metadata, true);
+    // A picture is there whenever a capture may start; RAW and RGB48 frames only while the
+    // camera streams in that format.
+    if (!image && format != LiveGrabFormatRgb24)
+        ViewMessageBox(StillFailureText(StillFailure::Unreadable), MsgBox::IconExclamation, this);
+    return image;
 }
 
 void CScopeFrame::QuickCapture()
@@ -58,7 +69,7 @@ void CScopeFrame::QuickCapture()
         return;
     }
     CaptureMetadata metadata{};
-    SaveCapturedFrame(GrabImage(false, CaptureFormatOfSource(), &metadata, true), metadata, 2, false);
+    SaveCapturedFrame(GrabFrameInCaptureFormat(&metadata), metadata, 2, false);
 }
 
 void CScopeFrame::BeginStillRequest(int32_t format)
@@ -149,12 +160,11 @@ void CScopeFrame::OnStillDone(int32_t mode, uint32_t reason)
         SaveCapturedFrame(std::move(image), metadata, mode, true);
 }
 
-void CScopeFrame::CaptureImage(bool still)
+void CScopeFrame::CaptureImage()
 {
     CaptureMetadata metadata{};
-    PackedDibPtr image = GrabImage(still, CaptureFormatOfSource(), &metadata, true);
-    if (image)
-        ShowCapturedImage(std::move(image), metadata, still);
+    if (PackedDibPtr image = GrabFrameInCaptureFormat(&metadata))
+        ShowCapturedImage(std::move(image), metadata, false);
 }
 
 void CScopeFrame::ShowCapturedImage(PackedDibPtr image, const CaptureMetadata& metadata,
