@@ -41,6 +41,21 @@ QString MakeNumberedName(const QString& path, int number)
     return QStringLiteral("%1(%2).%3").arg(path.left(dot)).arg(number).arg(path.mid(dot + 1));
 }
 
+AutoSaveRequest QuickSaveRequest(const QString& folder, const QString& nameSource,
+                                 qint64 msecsSinceEpoch, uint32_t blobSize, bool deepColour,
+                                 uint32_t number, bool raw)
+{
+    AutoSaveRequest request;
+    request.folder = folder;
+    request.name = nameSource.isEmpty() ? QString() : QFileInfo(nameSource).completeBaseName();
+    request.time = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch);
+    request.blobSize = blobSize;
+    request.raw = raw;
+    request.forceTiff = deepColour;
+    request.number = number;
+    return request;
+}
+
 QString BuildAutoSavePath(AutoSaveNaming& naming, const AutoSaveRequest& request,
                           SaveFormatChoice* options)
 {

@@ -58,6 +58,14 @@ private:
     int repeatCounter_ = 0;
 };
 
+// The request of a quick save of an image window's picture or a live capture: the folder, the
+// name of the source document (its stem; none for an empty path), the capture time, the size of
+// the measurement blob, a deep-colour picture (TIFF unless PNG), the number of a numbered name
+// and a raw mosaic (DNG, or FITS in the astronomy edition).
+AutoSaveRequest QuickSaveRequest(const QString& folder, const QString& nameSource,
+                                 qint64 msecsSinceEpoch, uint32_t blobSize, bool deepColour,
+                                 uint32_t number, bool raw);
+
 // Builds the path of a new capture, creates its folder and numbers the name
 // until no file of that name exists. Empty when the folder cannot be created.
 QString BuildAutoSavePath(AutoSaveNaming& naming, const AutoSaveRequest& request,

@@ -896,15 +896,11 @@ void CScopeApp::InstallViewServices()
             m_frame->ShowSidePanes(fullScreen);
     };
     s.buildAutoSavePath = [this](const QString& folder, const QString& nameSource, qint64 msecs,
-                                 uint32_t blobSize, bool deepColour, uint32_t number) {
-        AutoSaveRequest request;
-        request.folder = folder;
-        request.name = nameSource.isEmpty() ? QString() : QFileInfo(nameSource).completeBaseName();
-        request.time = QDateTime::fromMSecsSinceEpoch(msecs);
-        request.blobSize = blobSize;
-        request.forceTiff = deepColour;
-        request.number = number;
-        return BuildAutoSavePath(m_naming, request, nullptr);
+                                 uint32_t blobSize, bool deepColour, uint32_t number, bool raw) {
+        return BuildAutoSavePath(m_naming,
+                                 QuickSaveRequest(folder, nameSource, msecs, blobSize, deepColour,
+                                                  number, raw),
+                                 nullptr);
     };
     InstallMetadataListServices(s);
 }

@@ -40,12 +40,11 @@ void ShowSaveFailure(const QString& path, bool captureRoad, const QString& reaso
     QString text = captureRoad ? i18n_string(QStringLiteral("ids_savefilefail3"))
                                : i18n_string(QStringLiteral("ids_savefilefail2")).arg(path);
     if (!reason.isEmpty()) {
-        // The capture message names no file: the folder it went to says which disk is full or
-        // closed to writing.
-        const QString folder =
-            ShownFileName(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+        // The capture message has no file in its text: the reason names the file it was about
+        // (its folder tells which disk is full or closed to writing).
+        const QString file = ShownFileName(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
         text += QStringLiteral("\r\n") + (captureRoad && !path.isEmpty()
-                                               ? QStringLiteral("%1: %2").arg(folder, reason)
+                                               ? QStringLiteral("%1: %2").arg(file, reason)
                                                : reason);
     }
     ImageMessageBox(text, MsgBox::IconExclamation);
@@ -140,9 +139,11 @@ int SaveImageToPath(QString& path, PackedDib* image, ImageSaveInfo* info, bool c
     if (IsPaletteBitCount(bits) && image->header.biClrUsed == 0)
         image->header.biClrUsed = uint32_t(DibFullPaletteEntries(bits));
 
+    // "*.fit" is FITS in the astronomy edition, and for a raw grab in both: no picture format
+    // of the image-file library holds a mosaic.
     const bool astronomy = TheImageServices().astronomy;
     if (PathMatchesExtension(path, QStringLiteral("fits")) ||
-        (astronomy && PathMatchesExtension(path, QStringLiteral("fit")))) {
+        ((astronomy || rawBayer) && PathMatchesExtension(path, QStringLiteral("fit")))) {
         // The FITS writer gets the record as every other writer does: with the user's fields.
         ImageSaveInfo empty{};
         ImageSaveInfo& record = info ? *info : empty;
@@ -156,6 +157,18 @@ int SaveImageToPath(QString& path, PackedDib* image, ImageSaveInfo* info, bool c
             return SaveResult::ImageSaved;
         ShowSaveFailure(path, captureRoad,
                         errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QString());
+        return SaveResult::Failed;
+    }
+
+    if (rawBayer) {
+        // A raw grab is the camera's mosaic: DNG keeps it as it came, no picture format does.
+        QString reason = i18n_string(QStringLiteral("ids_rawsaveformats"));
+        if (PathMatchesExtension(path, QStringLiteral("dng"))) {
+            ImageSaveInfo empty{};
+            if (hooks.writeRawDng && hooks.writeRawDng(path, image, info ? *info : empty, reason))
+                return SaveResult::ImageSaved;
+        }
+        ShowSaveFailure(path, captureRoad, reason);
         return SaveResult::Failed;
     }
 

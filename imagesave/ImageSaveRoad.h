@@ -50,13 +50,18 @@ struct SaveRoadHooks {
     // The format warning for measurements the chosen format cannot hold: 1 continue without
     // them, 2 cancel, 3 choose another file or format.
     std::function<int(uint32_t blobSize)> formatWarning;
+    // The DNG writer of raw grabs: true when the file was written, else false with the reason.
+    std::function<bool(const QString& path, const PackedDib* image, const ImageSaveInfo& info,
+                       QString& reason)>
+        writeRawDng;
 };
 
 // Writes the image (and the record's blob when the format holds it) to path. FITS paths
-// ("*.fits", and "*.fit" in the astronomy edition) go to the FITS writer. On a capture road
+// ("*.fits", and "*.fit" in the astronomy edition) go to the FITS writer, a raw grab (rawBayer)
+// under a "*.dng" path to the DNG writer; a raw grab goes into no other file. On a capture road
 // without keepExtension a path without extension gets the default one. Failures are shown
-// ("ids_savefilefail2" with the path, or "ids_savefilefail3" on capture roads, followed by
-// the library's reason). path is updated when an extension was added.
+// ("ids_savefilefail2" with the path, or "ids_savefilefail3" on capture roads with the file
+// named, followed by the reason). path is updated when an extension was added.
 int SaveImageToPath(QString& path, PackedDib* image, ImageSaveInfo* info, bool captured,
                     bool keepExtension, bool rawBayer, bool captureRoad,
                     const SaveRoadHooks& hooks);

@@ -51,9 +51,13 @@ std::vector<FileFilter> SaveAsFilters(const PackedDib* image, uint32_t blobSize,
             continue;
         AppendAll(list, all, QString::fromUtf16(info->name), MasksOf(fmt));
     }
+    // A raw grab (its mosaic's code in the compression field) is kept as DNG in the microscope
+    // edition, as FITS in the astronomy edition.
+    const bool compressed = image && image->header.biCompression != 0;
     if (astronomy)
         AppendAll(list, all, QStringLiteral("FITS"), QStringLiteral("*.fit;*.fits"));
-    const bool compressed = image && image->header.biCompression != 0;
+    else if (compressed)
+        AppendAll(list, all, QStringLiteral("DNG"), QStringLiteral("*.dng"));
     if (astronomy || !compressed)
         list.push_back(
             {QStringLiteral("%1 (%2)").arg(allSupportedText, all.join(u';')), all.join(u';')});

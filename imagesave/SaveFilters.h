@@ -19,9 +19,10 @@ struct FileFilter {
 inline constexpr int32_t FitsFormatId = 65;
 
 // The Save As list: each format 0..19 (16 skipped in the astronomy edition) that can store
-// the image, as "%s (%s)" of its display name and masks; the astronomy edition's FITS type;
-// the all-supported entry (not in the microscope edition for an image with a compression
-// field); last the all-files entry. Every entry but the last takes part in matching.
+// the image, as "%s (%s)" of its display name and masks; the astronomy edition's FITS type, or
+// in the microscope edition DNG for a raw grab (an image with a compression field); the
+// all-supported entry (not in the microscope edition for a raw grab); last the all-files
+// entry. Every entry but the last takes part in matching.
 std::vector<FileFilter> SaveAsFilters(const PackedDib* image, uint32_t blobSize, bool astronomy,
                                       const QString& allSupportedText, const QString& allFilesText);
 

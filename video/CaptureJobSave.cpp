@@ -4,7 +4,6 @@
 #include "image/MetadataCopy.h"
 #include "imagesave/ImageSaveRoad.h"
 #include "video/RawDngFile.h"
-#include "platform/win/FileNameText.h"
 
 #include <QFile>
 
@@ -19,25 +18,6 @@ QString TextOf(const char16_t* text, size_t capacity)
     while (n < capacity && text[n])
         ++n;
     return QString::fromUtf16(text, qsizetype(n));
-}
-
-// The DNG header's values of a capture: its camera, time ("%Y-%m-%dT%H:%M:%S" becomes the
-// TIFF form "%Y:%m:%d %H:%M:%S") and exposure.
-RawDngInfo DngInfoOf(const CaptureMetadata& m)
-{
-    RawDngInfo info;
-    info.model = std::string(m.model, strnlen(m.model, sizeof m.model));
-    std::string time(m.dateTimeOrg, strnlen(m.dateTimeOrg, sizeof m.dateTimeOrg));
-    if (time.size() == 19 && time[4] == '-' && time[7] == '-' && time[10] == 'T') {
-        time[4] = time[7] = ':';
-        time[10] = ' ';
-        info.dateTime = time;
-    }
-    if (m.exposureNum > 0 && m.exposureDen > 0) {
-        info.exposureNum = uint32_t(m.exposureNum);
-        info.exposureDen = uint32_t(m.exposureDen);
-    }
-    return info;
 }
 
 } // namespace
@@ -70,11 +50,7 @@ bool SaveCaptureJob(CaptureSaveJob& job, const CaptureFitsRoad& fits)
     }
     if (raw && PathMatchesExtension(job.path, QStringLiteral("dng"))) {
         // The image-file library writes developed pictures only; the mosaic goes as it came.
-        std::string error;
-        if (WriteRawDng(EncodeFileNameQt(job.path).toStdString(), job.frame.get(), DngInfoOf(job.metadata), error))
-            return true;
-        job.failureReason = QString::fromStdString(error);
-        return false;
+        return WriteRawDngCapture(job.path, job.frame.get(), job.saveInfo, job.failureReason);
     }
     job.saveInfo.measureBlob = job.blob.empty() ? nullptr : job.blob.data();
     job.saveInfo.measureBlobSize = uint32_t(job.blob.size());

@@ -2,6 +2,7 @@
 #include "video/RawDngFile.h"
 
 #include "platform/imgora/ImgoraFiles.h"
+#include "platform/win/FileNameText.h"
 #include "video/BayerPattern.h"
 
 #include <algorithm>
@@ -236,4 +237,31 @@ bool WriteRawDng(const std::string& path, const PackedDib* raw, const RawDngInfo
         return false;
     }
     return WriteBytesReplacing(path, bytes, error);
+}
+
+RawDngInfo DngInfoOfRecord(const ImageSaveInfo& record)
+{
+    RawDngInfo info;
+    info.model = std::string(record.model, strnlen(record.model, sizeof record.model));
+    std::string time(record.dateTimeOrg, strnlen(record.dateTimeOrg, sizeof record.dateTimeOrg));
+    if (time.size() == 19 && time[4] == '-' && time[7] == '-' && time[10] == 'T') {
+        time[4] = time[7] = ':';
+        time[10] = ' ';
+        info.dateTime = time;
+    }
+    if (record.exposureNum > 0 && record.exposureDen > 0) {
+        info.exposureNum = record.exposureNum;
+        info.exposureDen = record.exposureDen;
+    }
+    return info;
+}
+
+bool WriteRawDngCapture(const QString& path, const PackedDib* raw, const ImageSaveInfo& record,
+                        QString& reason)
+{
+    std::string error;
+    if (WriteRawDng(EncodeFileNameQt(path).toStdString(), raw, DngInfoOfRecord(record), error))
+        return true;
+    reason = QString::fromStdString(error);
+    return false;
 }

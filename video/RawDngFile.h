@@ -1,7 +1,10 @@
 // Raw camera frames as DNG files: the mosaic (or the mono samples) as the sensor gave them.
 #pragma once
 
+#include "image/ImageSaveInfo.h"
 #include "image/PackedDib.h"
+
+#include <QString>
 
 #include <cstdint>
 #include <string>
@@ -28,3 +31,12 @@ std::vector<uint8_t> EncodeRawDng(const PackedDib* raw, const RawDngInfo& info);
 // reason in error.
 bool WriteRawDng(const std::string& path, const PackedDib* raw, const RawDngInfo& info,
                  std::string& error);
+
+// The DNG header's values of a save record: its camera, its time ("%Y-%m-%dT%H:%M:%S" becomes
+// the TIFF form "%Y:%m:%d %H:%M:%S") and its exposure.
+RawDngInfo DngInfoOfRecord(const ImageSaveInfo& record);
+
+// A raw grab written as DNG under the path (a file name of any text) with the record's values;
+// false with the reason in reason.
+bool WriteRawDngCapture(const QString& path, const PackedDib* raw, const ImageSaveInfo& record,
+                        QString& reason);

@@ -61,9 +61,10 @@ struct ViewServices : ImageServices {
     // menu bar and toolbar hide and show with it.
     std::function<void(bool fullScreen)> showSidePanes;
     // Quick save: the path for a new capture file of an unnamed image (folder, name source,
-    // capture time, blob size, deep colour, auto-name number); empty when no folder.
+    // capture time, blob size, deep colour, auto-name number, a raw mosaic); empty when no
+    // folder.
     std::function<QString(const QString& folder, const QString& nameSource, qint64 msecsSinceEpoch,
-                          uint32_t blobSize, bool deepColour, uint32_t number)>
+                          uint32_t blobSize, bool deepColour, uint32_t number, bool raw)>
         buildAutoSavePath;
     // A view installed an image: undoKind 0 starts the view's undo history with an "ids_open"
     // step holding a copy of the image, another kind a step of that kind without data.

@@ -3,6 +3,7 @@
 
 #include "camerapane/CameraState.h"
 #include "camerapane/wnd/CameraBaseDlg.h"
+#include "image/CaptureDpi.h"
 #include "image/DibQImage.h"
 #include "image/ImageServices.h"
 #include "multiimage/wnd/StitchServices.h"
@@ -462,9 +463,8 @@ void CStitchView::StopStitching(bool keepResult)
     if (!keepResult)
         return; // the window goes away
     if (result) {
-        const int32_t dpi = ImageProfileInt(QStringLiteral("Settings"), QStringLiteral("CaptureDPI"), 0);
-        result->header.biXPelsPerMeter = dpi;
-        result->header.biYPelsPerMeter = dpi;
+        // The Capture page's DPI, as the header keeps it: pixels per metre.
+        ApplyCaptureDpi(result.get());
         SetImage(std::move(result), 0, ImageChange::All);
     } else {
         SetImage(nullptr, -1, ImageChange::All);

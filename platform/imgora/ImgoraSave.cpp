@@ -146,10 +146,17 @@ int Imgora_Save(const char16_t* path, const PackedDib* image, ImageSaveInfo* inf
     }
 
     // The option word belongs to the record's format: a PNG's compression level is no JPEG
-    // quality. Written in another format, the file starts from that format's defaults.
-    const bool recordFormat =
-        info && (int32_t(info->formatId) == fmt || !Imgora_GetFmtInfo(int32_t(info->formatId)));
-    const uint32_t word = recordFormat ? info->formatOptions : 0;
+    // quality, and a record of no format carries no options (its word of 0 would be "stored" for
+    // PNG and "none" for TIFF). Written in another format, or from a record without one, the file
+    // takes that format's defaults (the user's stored choice, else the library's).
+    uint32_t word = 0;
+    if (info && int32_t(info->formatId) == fmt) {
+        word = info->formatOptions;
+    } else {
+        ImgoraOptions defaults;
+        iopt_get_default(&defaults, fmt);
+        word = defaults.word;
+    }
     const cv::Mat picture = MatFromDib(image, EncoderTarget(fmt));
     if (picture.empty()) {
         SetImgoraError(info, "There is not enough memory to convert the image.");

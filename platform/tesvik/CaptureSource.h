@@ -55,9 +55,13 @@ public:
     virtual int32_t State() const = 0;
     virtual bool VideoSize(int32_t& width, int32_t& height) const = 0;
     virtual bool StillSize(int32_t& width, int32_t& height) const = 0;
-    // Asks for a still; its completion posts the still-done message with the mode.
+    // Asks for a still; its completion posts the still-done message with the mode (and, when
+    // the still could not be taken, the reason).
     virtual bool RequestStill(int32_t mode) = 0;
     virtual bool CanStill() const { return false; }
+    // Gives up the still request on its way: a still that comes after it is dropped and posts
+    // nothing. True when a request was on its way.
+    virtual bool CancelStill() { return false; }
     // The camera object behind the source (the SDK's camera), or null.
     virtual void* Interface() const { return nullptr; }
     // Freezes the picture (the source goes on and a recording goes on) or lets it run again.

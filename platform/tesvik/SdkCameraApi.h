@@ -59,6 +59,7 @@ inline constexpr uint32_t SdkOptionEventHardware = 0x4000000;
 
 inline constexpr int32_t SdkOk = 0;
 inline constexpr int32_t SdkPending = int32_t(0x8000000Au); // E_PENDING
+inline constexpr int32_t SdkFail = int32_t(0x80004005u);    // E_FAIL
 
 struct SdkCameraApi {
     using Camera = void*;

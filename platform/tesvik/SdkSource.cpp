@@ -406,31 +406,43 @@ void SdkSource::Run()
         lock.unlock();
         if (still)
             PullStill();
-        if (video)
-            PullVideo();
+        const bool videoLeft = video && !PullVideo();
         lock.lock();
+        // Frames left behind for a still are pulled on the next turn, after the still.
+        if (videoLeft)
+            ++m_imageEvents;
     }
 }
 
-void SdkSource::PullVideo()
+bool SdkSource::StillWaiting()
 {
-    // Every queued frame is pulled so the SDK's queue never grows; only the newest is kept.
+    std::lock_guard lock(m_mutex);
+    return m_stillEvents != 0;
+}
+
+bool SdkSource::PullVideo()
+{
+    // Every queued frame is pulled so the SDK's queue never grows; only the newest is kept. A
+    // camera that delivers faster than its frames are converted (a deep raw stream at full size)
+    // keeps the queue full: a still waiting behind it is pulled first, or it would never be.
     for (;;) {
+        if (StillWaiting())
+            return false;
         // Read before the frame leaves the camera: a recording that begins meanwhile does not
         // take it, so neither does the window.
         const uint64_t fence = DeliveryFence();
         SdkFrameInfo info{};
         if (m_api.pullImage(m_camera, nullptr, 0, 24, 0, &info) != SdkOk)
-            return;
+            return true;
         if (m_captureFormat.load() != 0) {
             if (!PullCaptureFrame(info, fence))
-                return;
+                return true;
             continue;
         }
         auto frame = m_frames.Acquire(int32_t(info.width), int32_t(info.height));
         if (m_api.pullImage(m_camera, frame->pixels.data(), 0, 24, 0, &info) != SdkOk ||
             int32_t(info.width) != frame->width || int32_t(info.height) != frame->height)
-            return;
+            return true;
         frame->sequence = info.sequence;
         frame->timestamp = info.timestamp;
         frame->flag = info.flag;
@@ -495,11 +507,16 @@ bool SdkSource::PullCaptureFrame(const SdkFrameInfo& peeked, uint64_t fence)
 void SdkSource::PullStill()
 {
     SdkFrameInfo info{};
-    if (m_api.pullImage(m_camera, nullptr, 1, 24, 0, &info) != SdkOk)
+    const int32_t peeked = m_api.pullImage(m_camera, nullptr, 1, 24, 0, &info);
+    if (peeked != SdkOk) {
+        FailStill(peeked);
         return;
+    }
     const int32_t w = int32_t(info.width), h = int32_t(info.height);
-    if (w <= 0 || h <= 0)
+    if (w <= 0 || h <= 0) {
+        FailStill(SdkFail);
         return;
+    }
     // A camera that streams RAW or RGB48 takes its still in that format too: kept as it came
     // for grabs in that format, and as a 24-bit picture for the rest.
     const int32_t format = m_captureFormat.load();
@@ -509,28 +526,44 @@ void SdkSource::PullStill()
     frame->stride = TesvikStride24(w);
     frame->pixels.resize(size_t(frame->stride) * size_t(h));
     std::shared_ptr<TesvikFrame> capture;
+    int32_t pulled = SdkOk;
     if (format == 1 || format == 2) {
         capture = std::make_shared<TesvikFrame>();
         ShapeCaptureFrame(*capture, w, h, format == 1, m_rawFourcc, m_rawDepth);
-        if (m_api.pullImage(m_camera, capture->pixels.data(), 1, format == 1 ? 0 : 48, 0, &info) !=
-                SdkOk ||
-            int32_t(info.width) != w || int32_t(info.height) != h)
-            return;
+        pulled = m_api.pullImage(m_camera, capture->pixels.data(), 1, format == 1 ? 0 : 48, 0,
+                                 &info);
+    } else {
+        pulled = m_api.pullImage(m_camera, frame->pixels.data(), 1, 24, 0, &info);
+    }
+    if (pulled != SdkOk || int32_t(info.width) != w || int32_t(info.height) != h) {
+        FailStill(pulled != SdkOk ? pulled : SdkFail);
+        return;
+    }
+    if (capture) {
         PictureOf(*capture, *frame);
         capture->sequence = info.sequence;
         capture->timestamp = info.timestamp;
         capture->flag = info.flag | 0x8000;
-    } else if (m_api.pullImage(m_camera, frame->pixels.data(), 1, 24, 0, &info) != SdkOk ||
-               int32_t(info.width) != w || int32_t(info.height) != h) {
-        return;
     }
     frame->sequence = info.sequence;
     frame->timestamp = info.timestamp;
     frame->flag = info.flag | 0x8000;
     frame->mono = m_mono;
-    PutStill(std::move(frame), std::move(capture));
+    // A still nobody waits for any more (the request was given up) is dropped.
     const int32_t mode = m_stillMode.exchange(-1);
-    Post(m_messages.stillDone, 0, mode < 0 ? 0 : mode);
+    if (mode < 0)
+        return;
+    PutStill(std::move(frame), std::move(capture));
+    Post(m_messages.stillDone, 0, mode);
+}
+
+void SdkSource::FailStill(int32_t reason)
+{
+    const int32_t mode = m_stillMode.exchange(-1);
+    if (mode < 0)
+        return;
+    PutStill(nullptr);
+    Post(m_messages.stillDone, uint64_t(uint32_t(reason)), mode);
 }
 
 bool SdkSource::VideoSize(int32_t& width, int32_t& height) const
@@ -587,4 +620,9 @@ bool SdkSource::RequestStill(int32_t mode)
         return false;
     }
     return true;
+}
+
+bool SdkSource::CancelStill()
+{
+    return m_stillMode.exchange(-1) >= 0;
 }

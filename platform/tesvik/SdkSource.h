@@ -27,6 +27,7 @@ public:
     bool StillSize(int32_t& width, int32_t& height) const override;
     bool RequestStill(int32_t mode) override;
     bool CanStill() const override;
+    bool CancelStill() override;
     void* Interface() const override { return m_camera; }
     // The still resolution index a still is taken at.
     uint32_t StillIndex() const;
@@ -48,13 +49,19 @@ private:
     void StopStreaming();
     // Has the camera stream in that format (RAW and RGB48 beside the 24-bit picture).
     bool StreamFormat(int32_t format);
-    void PullVideo();
+    // Pulls the queued frames; false when it stopped for a still that waits (frames may be
+    // left for the next turn).
+    bool PullVideo();
+    // A still event came that PullStill has not handled yet.
+    bool StillWaiting();
     // One pulled frame in the capture format kept for grabs, and its 24-bit picture for the
     // window and the recording; false when the pull failed.
     bool PullCaptureFrame(const SdkFrameInfo& peeked, uint64_t fence);
     // The 24-bit picture of a RAW or RGB48 frame (a picture of the same size).
     void PictureOf(const TesvikFrame& captured, TesvikFrame& picture) const;
     void PullStill();
+    // The still request ends without a still: the window hears why (an HRESULT).
+    void FailStill(int32_t reason);
     // The camera's raw-frame hook: each raw frame before the camera processes it (on the SDK's
     // fill thread), copied for a recording that keeps raw samples.
     static void OnRawFrame(const void* raw, const int32_t* roi, int32_t pixelFormat, void* ctx);

@@ -443,6 +443,12 @@ int32_t tesvik_grab_still(TesvikHandle handle, int32_t raw, int32_t mode)
     return source->RequestStill(mode) ? 1 : 0;
 }
 
+int32_t tesvik_cancel_still(TesvikHandle handle)
+{
+    auto source = Find(handle);
+    return source && source->CancelStill() ? 1 : 0;
+}
+
 void* tesvik_get_interface(TesvikHandle handle, int32_t)
 {
     auto source = Find(handle);

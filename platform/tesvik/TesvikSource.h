@@ -67,9 +67,14 @@ void tesvik_free_capability(TesvikCapability* list);
 int32_t tesvik_grab(TesvikHandle handle, void* buffer, void* frameInfo, uint32_t bufferSize,
                     int32_t format, int32_t still, int32_t left, int32_t top, int32_t right,
                     int32_t bottom);
-// Asks for a still; non-zero when accepted. Completion posts the still-done message with mode.
-// raw: the still is wanted as the raw mosaic (only while the source streams RAW).
+// Asks for a still; non-zero when accepted. Completion posts the still-done message with mode
+// as lParam and wParam 0, or, when the camera signalled a still that could not be taken from it,
+// the reason (an HRESULT) as wParam. raw: the still is wanted as the raw mosaic (only while the
+// source streams RAW).
 int32_t tesvik_grab_still(TesvikHandle handle, int32_t raw, int32_t mode);
+// Gives up the still asked for: a still that comes later is dropped and posts nothing, and the
+// source takes a new request. Non-zero when a request was on its way.
+int32_t tesvik_cancel_still(TesvikHandle handle);
 // Releases the source (stops it first).
 void tesvik_free(TesvikHandle handle);
 

@@ -1,11 +1,14 @@
 // Live stitching in the program's windows over an emulated colour camera: the new window shows
-// its canvas size and zoom in the status bar at once.
+// its canvas size and zoom in the status bar at once, and the stitched result carries the
+// Capture page's DPI.
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
 #include "multiimage/wnd/StitchFrame.h"
 #include "multiimage/wnd/StitchView.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/Tesvik.h"
+#include "platform/win/RegistryProfile.h"
+#include "platform/win/RegistryStore.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
@@ -61,7 +64,19 @@ TEST(LiveStitchRoad, ANewWindowShowsItsCanvasAndZoom)
     EXPECT_TRUE(frame->paneText(152).endsWith(QLatin1Char('%')))
         << frame->paneText(152).toStdString();
 
+    // Stopped, the stitched canvas is the window's picture: 300 DPI of the Capture page are
+    // 11811 pixels per metre in its header (once 300 per metre, 7.6 DPI).
+    RegistryStore store(home.filePath(QStringLiteral("registry")));
+    RegistryProfile profile(store, QStringLiteral("Software\\T\\T\\T"));
+    TheViewServices().profile = &profile;
+    profile.writeInt("Settings", "CaptureDPI", 300);
+    ASSERT_TRUE(WaitUntil([&] { return stitch->canvasSize().width() > 0; }));
     frame->RouteCommand(Cmd::Stitch); // stops it
+    ASSERT_FALSE(stitch->stitching());
+    ASSERT_NE(stitch->image(), nullptr);
+    EXPECT_EQ(stitch->image()->header.biXPelsPerMeter, 11811);
+    EXPECT_EQ(stitch->image()->header.biYPelsPerMeter, 11811);
+    TheViewServices().profile = nullptr;
     TheViewServices().setStatusText = nullptr;
     frame.reset();
     TheViewServices() = ViewServices{};

@@ -273,8 +273,8 @@ TEST_F(SaveRoad, SaveResultsAndMessages)
             << shown[0].toStdString();
     }
 
-    // A capture's message names no file: it names the folder the disk that refused it holds,
-    // with the system's reason, for every format.
+    // A capture's message names the file the disk refused (its folder tells which disk), with
+    // the system's reason, for every format.
     for (const char* name : {"capture.fits", "capture.png", "capture.tif"}) {
         SCOPED_TRACE(name);
         SaveRoadHooks real = hooks;
@@ -282,7 +282,14 @@ TEST_F(SaveRoad, SaveResultsAndMessages)
                             const ImageSaveInfo& record, bool captured, bool rawBayer) {
             return WriteFitsWithSaveInfo(target, picture, record, captured, rawBayer) == 0;
         };
+        // Noise: no compression brings it under the limit.
         PackedDibPtr large = AllocateDib(400, 300, 24);
+        uint32_t seed = 12345;
+        for (int y = 0; y < 300; ++y)
+            for (int i = 0; i < 1200; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                DibStoredRow(large.get(), y)[i] = uint8_t(seed >> 24);
+            }
         QDir().mkpath(path("full disk"));
         shown.clear();
         p = path("full disk") + QLatin1Char('/') + QLatin1String(name);
@@ -294,7 +301,7 @@ TEST_F(SaveRoad, SaveResultsAndMessages)
         }
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown[0], i18n_string(QStringLiteral("ids_savefilefail3")) +
-                                QStringLiteral("\r\n") + path("full disk") + QStringLiteral(": ") +
+                                QStringLiteral("\r\n") + p + QStringLiteral(": ") +
                                 QString::fromLocal8Bit(std::strerror(EFBIG)));
     }
 

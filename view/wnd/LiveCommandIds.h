@@ -36,6 +36,7 @@ inline constexpr uint32_t SeekSlider = 63;
 inline constexpr uint32_t Status = 64;
 inline constexpr uint32_t Temperature = 65;
 inline constexpr uint32_t NextBatchRecording = 66;
+inline constexpr uint32_t StillWait = 67;
 } // namespace LiveTimer
 
 namespace LiveMsgs {

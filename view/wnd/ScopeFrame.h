@@ -170,14 +170,29 @@ public:
     // and the camera state bit). failure: the write failure that ended the file (a system error
     // number, -1 without one), 0 when the series ended it; written: the frames the file keeps.
     void OnTimeLapseAviClosed(int failure = 0, uint32_t written = 0);
-    void CaptureImage(bool still);
-    // Quick save of the live picture: the still (or the current frame) is saved into the
-    // quick-save folder under an automatic name, and the status bar shows where.
+    // The current video frame in the capture format, shown in a new image window (a raw mosaic
+    // goes to the Save As dialog); ShowCapturedImage does the same for a delivered still.
+    void CaptureImage();
+    void ShowCapturedImage(PackedDibPtr image, const CaptureMetadata& metadata, bool still);
+    // The format captures of this source take: the camera pane's for an SDK camera (0 RGB24,
+    // 1 RAW, 2 RGB48), RGB24 for every other source.
+    int32_t CaptureFormatOfSource() const;
+    // The current video frame in that format, metadata filled; a RAW or RGB48 frame the source
+    // cannot give is told to the user. Null when there is nothing to grab.
+    PackedDibPtr GrabFrameInCaptureFormat(CaptureMetadata* metadata);
+    // Quick save of the live picture: the still (or the current frame) in the capture format
+    // is saved into the quick-save folder under an automatic name (a raw mosaic as DNG, or FITS
+    // in the astronomy edition), and the status bar shows where.
     void QuickCapture();
-    // Asks the source for a still; completion arrives as message 2125 with the mode.
+    // Asks the source for a still; completion arrives as message 2125 with the mode (or 2137
+    // from a network camera). A refused request ends at once and says so.
     bool SnapStill(int32_t mode);
-    // The still of message 2125 is done (any mode): clear the pending state.
-    void OnStillDone(int32_t mode);
+    // Message 2125: the still of that mode came (reason 0) or could not be taken (the camera's
+    // reason); nothing happens for a request that already ended.
+    void OnStillDone(int32_t mode, uint32_t reason = 0);
+    // The end of every still request: the window waits no more (the camera pane's 0x4 bit goes
+    // too) and a failure is told. Nothing happens when no still is asked for.
+    void EndStillRequest(const QString& failure = QString());
     // The capture ended by a camera event: the source is stopped, the main frame told.
     void OnCaptureEnded(int32_t code);
 
@@ -296,6 +311,10 @@ private:
     bool HasSt4Port() const;
     void ToggleSt4Dialog();
     void SetCameraStateFlag(uint32_t bit, bool on);
+    // A still request begins: the window waits, at most as long as the still's exposure allows.
+    void BeginStillRequest(int32_t format);
+    // The wait for a still ran out: the request is given up and the user told.
+    void OnStillWaitOver();
 
     int32_t m_kind;
     CScopeView* m_view = nullptr;
@@ -326,6 +345,9 @@ private:
     mutable bool m_st4Answers = false;
     QString m_sourceTitle;
     bool m_stillPending = false;
+    // The format the still asked for comes in, and how long it is waited for.
+    int32_t m_stillFormat = 0;
+    uint32_t m_stillWaitMs = 0;
     QToolBar* m_playbar = nullptr;
     QAction* m_playPause = nullptr;
     CameraOpenResult m_cameraFeatures;

@@ -4,6 +4,7 @@
 #include "view/wnd/St4Dlg.h"
 
 #include "camerapane/CameraState.h"
+#include "image/CaptureDpi.h"
 #include "image/ImageMemory.h"
 #include "multiimage/wnd/DialogColorComposite.h"
 #include "platform/i18n/I18n.h"
@@ -37,15 +38,6 @@ QPointer<CScopeFrame>& LiveFramePointer()
 {
     static QPointer<CScopeFrame> frame;
     return frame;
-}
-
-constexpr int32_t FormatRaw = 1;
-
-// The capture format of the camera pane: RGB24, RAW or RGB48.
-int32_t PaneCaptureFormat()
-{
-    const LiveServices& s = TheLiveServices();
-    return s.captureFormatIndex ? int32_t(s.captureFormatIndex()) : LiveGrabFormatRgb24;
 }
 
 } // namespace
@@ -297,7 +289,8 @@ void CScopeFrame::SetSourceOpen(bool open)
     if (m_created)
         setWindowTitle(video);
     m_sourceTitle.clear();
-    m_stillPending = false;
+    // A still asked for goes with the source: nothing is waited for any more.
+    EndStillRequest();
     m_networkDevice = NetworkDeviceRecord{};
     m_stillByCallback = false;
     ResetLiveGeometry(TheLiveGeometry());
@@ -309,7 +302,8 @@ void CScopeFrame::OnCaptureEnded(int32_t code)
     if (!m_captureHandle)
         return;
     tesvik_stop(m_captureHandle, code);
-    m_stillPending = false;
+    // The message that the camera is gone tells why a still asked for does not come.
+    EndStillRequest();
     // A recording is completed (its index written) before the user is told: the message box
     // may stay open for long, and a crash meanwhile would lose the file.
     if (tesvik_fcapturing(m_captureHandle))
@@ -323,72 +317,6 @@ void CScopeFrame::OnCaptureEnded(int32_t code)
     // The main frame closes the window and says why; the title goes with the message.
     PostMessage(TheViewServices().mainFrame, LiveMsg::CameraLost, uintptr_t(uint32_t(code)),
                 MakeMessageBlock<QString>(title));
-}
-
-bool CScopeFrame::CanGrabImage() const
-{
-    if (!m_captureHandle || m_stillPending)
-        return false;
-    if (m_stillByCallback)
-        return true;
-    return tesvik_can_grab(m_captureHandle, LiveGrabFormatRgb24) != 0 ||
-           tesvik_can_grab_still(m_captureHandle) != 0;
-}
-
-void CScopeFrame::Capture()
-{
-    if (!m_captureHandle)
-        return;
-    if (m_stillByCallback || tesvik_can_grab_still(m_captureHandle))
-        SnapStill(0);
-    else
-        CaptureImage(false);
-}
-
-bool CScopeFrame::SnapStill(int32_t mode)
-{
-    if ((m_kind != ViewLive && m_kind != ViewPlayback) || m_stillPending || !m_captureHandle)
-        return false;
-    m_stillPending = true;
-    if (m_stillByCallback) {
-        // The network library calls back on its own thread; the still comes back as 2137.
-        const NetworkCameraCalls& net = TheLiveServices().network;
-        if (m_cameraInterface && net.capture &&
-            net.capture(m_cameraInterface, 0, &OnNetworkStillCallback,
-                        reinterpret_cast<void*>(intptr_t(mode))) >= 0)
-            return true;
-        m_stillPending = false;
-        return false;
-    }
-    if (tesvik_grab_still(m_captureHandle,
-                          m_source.kind == 1 && PaneCaptureFormat() == FormatRaw ? 1 : 0, mode))
-        return true;
-    m_stillPending = false;
-    return false;
-}
-
-void CScopeFrame::OnStillDone(int32_t mode)
-{
-    if (mode == 0) {
-        CaptureImage(true);
-    } else if (mode >= 1 && mode <= 3) {
-        CaptureMetadata metadata{};
-        PackedDibPtr image = GrabImage(true, LiveGrabFormatRgb24, &metadata, true);
-        SaveCapturedFrame(std::move(image), metadata, mode, true);
-    }
-    m_stillPending = false;
-}
-
-void CScopeFrame::QuickCapture()
-{
-    if (!m_captureHandle || m_stillPending)
-        return;
-    if (m_stillByCallback || tesvik_can_grab_still(m_captureHandle)) {
-        SnapStill(2);
-        return;
-    }
-    CaptureMetadata metadata{};
-    SaveCapturedFrame(GrabImage(false, LiveGrabFormatRgb24, &metadata, true), metadata, 2, false);
 }
 
 PackedDibPtr CScopeFrame::GrabImage(bool still, int32_t format, CaptureMetadata* metadata,
@@ -423,9 +351,8 @@ PackedDibPtr CScopeFrame::GrabImage(bool still, int32_t format, CaptureMetadata*
                      uint32_t(std::min<size_t>(blockSize, UINT32_MAX)), format, still ? 1 : 0, 0, 0,
                      0, 0))
         return nullptr;
-    const int32_t dpi = ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("CaptureDPI"), 0);
-    image->header.biXPelsPerMeter = dpi;
-    image->header.biYPelsPerMeter = dpi;
+    // The Capture page's DPI, as the header keeps it: pixels per metre.
+    ApplyCaptureDpi(image.get());
     if (image->header.biBitCount == 24)
         BurnOverlayIntoCapture(image.get());
 
@@ -467,8 +394,8 @@ PackedDibPtr CScopeFrame::GrabImage(bool still, int32_t format, CaptureMetadata*
     PackedDibPtr cut = AllocateDib(r.width(), r.height(), bitCount);
     if (!cut)
         return image;
-    cut->header.biXPelsPerMeter = dpi;
-    cut->header.biYPelsPerMeter = dpi;
+    cut->header.biXPelsPerMeter = image->header.biXPelsPerMeter;
+    cut->header.biYPelsPerMeter = image->header.biYPelsPerMeter;
     for (int32_t y = 0; y < r.height(); ++y) {
         // Stored rows are bottom-up: picture row t is stored row h - 1 - t.
         const uint8_t* src =
@@ -477,28 +404,6 @@ PackedDibPtr CScopeFrame::GrabImage(bool still, int32_t format, CaptureMetadata*
         std::memcpy(dst, src, size_t(r.width()) * pixelBytes);
     }
     return cut;
-}
-
-void CScopeFrame::CaptureImage(bool still)
-{
-    CaptureMetadata metadata{};
-    // An SDK camera captures in the pane's format; other sources give pictures only.
-    const int32_t format = m_source.kind == 1 ? PaneCaptureFormat() : LiveGrabFormatRgb24;
-    PackedDibPtr image = GrabImage(still, format, &metadata, true);
-    if (!image)
-        return;
-    if (format == FormatRaw) {
-        // A raw mosaic is no picture to show: it is saved as the camera gave it (as FITS in the
-        // astronomy edition), with its metadata.
-        m_view->SaveFrameAs(image.get(), 0, &metadata);
-        return;
-    }
-    // The new window measures in the live calibration, scaled to the frame or still it shows.
-    const double scale = CaptureResolution(still);
-    if (scale > 0 && TheLiveServices().openScaledImage)
-        TheLiveServices().openScaledImage(std::move(image), metadata, scale);
-    else if (TheLiveServices().openCapturedImage)
-        TheLiveServices().openCapturedImage(std::move(image), metadata);
 }
 
 void CScopeFrame::BurnOverlayIntoCapture(PackedDib* image) const

@@ -38,8 +38,7 @@ bool CScopeFrame::OnLiveSaveCommand(uint32_t id)
         return true;
     }
     CaptureMetadata metadata{};
-    SaveCapturedFrame(GrabImage(false, LiveGrabFormatRgb24, &metadata, true), metadata, mode,
-                      false);
+    SaveCapturedFrame(GrabFrameInCaptureFormat(&metadata), metadata, mode, false);
     return true;
 }
 
@@ -58,7 +57,10 @@ void CScopeFrame::SaveCapturedFrame(PackedDibPtr image, const CaptureMetadata& m
 {
     if (!image)
         return;
-    const double resolution = CaptureResolution(still);
+    // A raw mosaic is saved as the camera gave it, without measurements or a calibration: the
+    // files it goes to (DNG, FITS) hold neither.
+    const bool raw = image->header.biCompression != 0;
+    const double resolution = raw ? 0 : CaptureResolution(still);
     if (mode == StillSaveAs) {
         m_view->SaveFrameAs(image.get(), resolution, &metadata);
         return;
@@ -66,7 +68,7 @@ void CScopeFrame::SaveCapturedFrame(PackedDibPtr image, const CaptureMetadata& m
     // The shapes on the live picture are placed on the video frame: a still of another size
     // takes the calibration alone.
     QString path;
-    if (!m_view->QuickSaveImage(image.get(), resolution, &metadata, true, &path, still,
+    if (!m_view->QuickSaveImage(image.get(), resolution, &metadata, true, &path, still || raw,
                                 QDateTime::currentDateTime()))
         return;
     ShowQuickSavePath(path);

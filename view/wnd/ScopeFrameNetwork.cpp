@@ -2,9 +2,11 @@
 // library's thread as message 2137 and are finished here on the UI thread.
 #include "view/wnd/ScopeFrame.h"
 
+#include "image/CaptureDpi.h"
 #include "video/CaptureMetadataFill.h"
 #include "video/LiveServices.h"
 #include "video/LiveVideoGeometry.h"
+#include "video/StillRequest.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeView.h"
 
@@ -39,13 +41,16 @@ void CScopeFrame::TakeNetworkDevice()
 
 void CScopeFrame::FinishNetworkStill(const NetworkStillMessage& still, int32_t mode)
 {
-    bool unsupported = false;
-    PackedDibPtr image = DecodeNetworkStill(still, &unsupported);
+    // A still that comes after its request was given up is dropped.
+    if (!m_stillPending)
+        return;
+    PackedDibPtr image = DecodeNetworkStill(still, nullptr);
     if (!image) {
         // Another format, no data or a picture that does not decode: the request ends.
-        m_stillPending = false;
+        EndStillRequest(StillFailureText(StillFailure::Undecodable));
         return;
     }
+    EndStillRequest();
     const LiveVideoGeometry& g = TheLiveGeometry();
     QString calibrationName;
     double resolution = 0;
@@ -70,9 +75,7 @@ void CScopeFrame::FinishNetworkStill(const NetworkStillMessage& still, int32_t m
         ApplyNetworkStillSwitches(image.get(), switches);
     }
     BurnOverlayIntoCapture(image.get());
-    const int32_t dpi = ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("CaptureDPI"), 0);
-    image->header.biXPelsPerMeter = dpi;
-    image->header.biYPelsPerMeter = dpi;
+    ApplyCaptureDpi(image.get());
 
     CaptureMetadata metadata{};
     CaptureMetadataInput in;
@@ -108,5 +111,4 @@ void CScopeFrame::FinishNetworkStill(const NetworkStillMessage& still, int32_t m
             TheLiveServices().openScaledImage(std::move(image), metadata, scale);
         break;
     }
-    m_stillPending = false;
 }

@@ -141,6 +141,9 @@ void CScopeFrame::OnTimer(uint32_t id)
     case LiveTimer::NextBatchRecording:
         OnBatchTimer();
         break;
+    case LiveTimer::StillWait:
+        OnStillWaitOver();
+        break;
     default:
         break;
     }

@@ -37,7 +37,7 @@ void CScopeView::registerLiveMessages()
     });
     m_window->onMessage(LiveMsg::StillDone, [this](WindowMessage& m) -> intptr_t {
         if (m_frame)
-            m_frame->OnStillDone(int32_t(m.lParam));
+            m_frame->OnStillDone(int32_t(m.lParam), uint32_t(m.wParam));
         return 0;
     });
     // A file that ends, pauses or runs again: recordings, the slider and the playback controls

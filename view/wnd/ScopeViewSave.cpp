@@ -16,6 +16,7 @@
 #include "view/wnd/SaveDlg.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/SftDlg.h"
+#include "video/RawDngFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,6 +46,7 @@ SaveRoadHooks Hooks(QWidget* owner)
 {
     SaveRoadHooks hooks;
     hooks.writeFits = &WriteFits;
+    hooks.writeRawDng = &WriteRawDngCapture;
     hooks.formatWarning = [owner](uint32_t blobSize) {
         CSftDlg dialog(blobSize, owner);
         dialog.exec();
@@ -337,6 +339,11 @@ bool CScopeView::QuickSaveImage(const PackedDib* image, double resolution,
         return false;
     const bool own = image == m_image.get();
     const bool astronomy = TheViewServices().astronomy;
+    // A raw grab (its mosaic's code in the compression field) goes as the camera gave it: a DNG,
+    // or FITS in the astronomy edition, which hold no measurements.
+    const bool raw = image->header.biCompression != 0;
+    if (raw)
+        noBlob = true;
     std::vector<uint8_t> blob;
     ImageSaveInfo record;
     if (metadata) {
@@ -361,7 +368,7 @@ bool CScopeView::QuickSaveImage(const PackedDib* image, double resolution,
     // shapes, when the quick-save format holds it: a format that cannot would be traded for
     // another one behind the user's back. A window's own picture keeps what its shapes' blob
     // says.
-    if (!astronomy && metadata && !record.measureBlob) {
+    if (!astronomy && !raw && metadata && !record.measureBlob) {
         AttachCalibrationBlob(record, blob);
         if (record.measureBlob &&
             !CanSaveFile(GetDefaultImageExtension(0, false), record.measureBlobSize)) {
@@ -394,7 +401,8 @@ bool CScopeView::QuickSaveImage(const PackedDib* image, double resolution,
     QString path;
     if (TheViewServices().buildAutoSavePath)
         path = TheViewServices().buildAutoSavePath(folder, source, time.toMSecsSinceEpoch(),
-                                                   blobSize, IsDeepColorDib(image), m_autoName);
+                                                   blobSize, IsDeepColorDib(image), m_autoName,
+                                                   raw);
     else
         path = QDir(folder).filePath(QStringLiteral("%1%2")
                                          .arg(m_autoName, 4, 10, QLatin1Char('0'))
@@ -417,13 +425,16 @@ bool CScopeView::QuickSaveImage(const PackedDib* image, double resolution,
     }
 
     PackedDibPtr writable;
-    PackedDib* target = own ? m_image.get() : nullptr;
+    // A raw grab goes to its writer as it is: saving changes nothing in it (only a palette
+    // image's colour count is ever set), and a copy by the bitmap row rule would cut its packed
+    // rows short.
+    PackedDib* target = own ? m_image.get() : raw ? const_cast<PackedDib*>(image) : nullptr;
     if (!target) {
         writable = CopyDib(image);
         target = writable.get();
     }
     const int result =
-        SaveImageToPath(path, target, &record, captured, true, false, noBlob, Hooks(this));
+        SaveImageToPath(path, target, &record, captured, true, raw, noBlob, Hooks(this));
     if (!(result & (SaveResult::ImageSaved | SaveResult::MeasurementsSaved)))
         return false;
     if (own) {
@@ -454,7 +465,8 @@ bool CScopeView::SaveCopyTo(const QString& folder, uint32_t number)
     QString path;
     if (TheViewServices().buildAutoSavePath)
         path = TheViewServices().buildAutoSavePath(folder, source, m_created.toMSecsSinceEpoch(),
-                                                   blobSize, IsDeepColorDib(m_image.get()), number);
+                                                   blobSize, IsDeepColorDib(m_image.get()), number,
+                                                   false);
     else
         path = QDir(folder).filePath(QStringLiteral("%1%2")
                                          .arg(number, 4, 10, QLatin1Char('0'))

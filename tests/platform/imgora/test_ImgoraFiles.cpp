@@ -9,6 +9,7 @@
 
 #include <exiv2/exiv2.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <tiffio.h>
 
 #include <sys/stat.h>
 
@@ -135,8 +136,10 @@ TEST(ImgoraFiles, LosslessFormatsRoundTripAgainstOpenCV)
         const fs::path ours = Temp(std::string("ours.") + ext);
         PackedDibPtr block = ColourBlock();
         ImageSaveInfo info{};
-        if (std::string(ext) == "webp")
+        if (std::string(ext) == "webp") {
+            info.formatId = ImgoraWebp;
             info.formatOptions = 101; // lossless
+        }
         ASSERT_NE(Imgora_Save(Wide(ours).c_str(), block.get(), &info), 0);
         const cv::Mat read = cv::imread(ours.string(), cv::IMREAD_UNCHANGED);
         ASSERT_FALSE(read.empty());
@@ -202,7 +205,8 @@ TEST(ImgoraFiles, AnotherFormatThanTheRecordsStartsFromItsDefaults)
     } cases[] = {
         {"record of a PNG", ImgoraPng, 3, 90},
         {"record of a JPEG", ImgoraJpeg, 40, 40},
-        {"no record format", 0, 75, 75},
+        // A record of no format carries no options: its word is nobody's quality.
+        {"no record format", 0, 75, 90},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -214,6 +218,87 @@ TEST(ImgoraFiles, AnotherFormatThanTheRecordsStartsFromItsDefaults)
         std::vector<uint8_t> expected;
         ASSERT_TRUE(cv::imencode(".jpg", smooth, expected, {cv::IMWRITE_JPEG_QUALITY, c.quality}));
         EXPECT_EQ(ReadBytes(p), expected);
+    }
+}
+
+namespace {
+
+// The type of the first deflate block of a PNG's image data (its IDAT chunks joined, after the
+// two-byte zlib header): 0 stored, 1 fixed, 2 dynamic Huffman codes; -1 for no image data.
+int FirstDeflateBlockType(const std::vector<uint8_t>& png)
+{
+    std::vector<uint8_t> idat;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 |
+                                uint32_t(png[at + 2]) << 8 | uint32_t(png[at + 3]);
+        if (at + 12 + length > png.size())
+            break;
+        if (std::memcmp(png.data() + at + 4, "IDAT", 4) == 0)
+            idat.insert(idat.end(), png.begin() + long(at + 8), png.begin() + long(at + 8 + length));
+        at += 12 + length;
+    }
+    return idat.size() < 3 ? -1 : (idat[2] >> 1) & 3;
+}
+
+// The Compression field of a TIFF as libtiff reads it; 0 when it cannot.
+int TiffCompression(const fs::path& file)
+{
+    TIFF* t = TIFFOpen(file.string().c_str(), "r");
+    if (!t)
+        return 0;
+    uint16_t compression = 0;
+    TIFFGetField(t, TIFFTAG_COMPRESSION, &compression);
+    TIFFClose(t);
+    return compression;
+}
+
+} // namespace
+
+// A file written in another format than its record's, or from a record of no format (a quick
+// save), takes that format's own default options: a PNG is deflated and a TIFF LZW-compressed,
+// 8-bit and 16-bit pictures alike. A word of 0 from another format (or none) once wrote stored
+// zlib blocks and uncompressed TIFFs. A record of the format keeps its own word, 0 included.
+TEST(ImgoraFiles, AFormatWrittenTakesItsOwnDefaultOptions)
+{
+    PackedDibPtr colour = ColourBlock();
+    PackedDibPtr deep = AllocateDib(7, 5, 48);
+    for (int y = 0; y < 5; ++y)
+        for (int i = 0; i < 21; ++i) {
+            const uint16_t v = uint16_t(1000 * y + 97 * i);
+            std::memcpy(DibStoredRow(deep.get(), y) + 2 * i, &v, 2);
+        }
+    const struct {
+        const char* what;
+        uint32_t formatId;
+        uint32_t word;
+        const char* ext;
+        int expected; // PNG: the first deflate block's type (0 stored); TIFF: its Compression
+    } cases[] = {
+        {"a TIFF record saved as .png", ImgoraTiff, 1, "png", 1},
+        {"a record of no format saved as .png", 0, 0, "png", 1},
+        {"a PNG record that chose no compression", ImgoraPng, 0, "png", 0},
+        {"a PNG record saved as .tif", ImgoraPng, 3, "tif", COMPRESSION_LZW},
+        {"a record of no format saved as .tif", 0, 0, "tif", COMPRESSION_LZW},
+        {"a TIFF record that chose none", ImgoraTiff, 0, "tif", COMPRESSION_NONE},
+    };
+    for (const auto& c : cases) {
+        for (const PackedDib* image : {colour.get(), deep.get()}) {
+            SCOPED_TRACE(std::string(c.what) + (image == deep.get() ? ", 16-bit" : ", 8-bit"));
+            ImageSaveInfo info{};
+            info.formatId = c.formatId;
+            info.formatOptions = c.word;
+            const fs::path p = Temp(std::string("options.") + c.ext);
+            ASSERT_EQ(Imgora_Save(Wide(p).c_str(), image, &info), 1);
+            if (std::string(c.ext) == "png") {
+                const int type = FirstDeflateBlockType(ReadBytes(p));
+                if (c.expected == 0)
+                    EXPECT_EQ(type, 0);
+                else
+                    EXPECT_GT(type, 0) << "stored zlib blocks";
+            } else {
+                EXPECT_EQ(TiffCompression(p), c.expected);
+            }
+        }
     }
 }
 

@@ -308,6 +308,54 @@ TEST_F(CameraRawFiles, RawStillAtAnotherResolutionKeepsItsMosaicAndPicture)
     EXPECT_GT(rBottom + bBottom, 40) << "the lower rows hold the scene, not black";
 }
 
+// A still of model G at its full 3840 x 2160 while it streams its 12-bit mosaic at that size:
+// its frames come faster than they are demosaiced for the window, and the still is taken all
+// the same, as the mosaic at the camera's depth; afterwards the stream goes back to RGB24. The
+// still once waited behind the frames for ever, and the format could not change while it did.
+TEST_F(CameraRawFiles, RawStillAtFullSizeArrivesWhileTheMosaicStreams)
+{
+    TesvikHandle h = 0;
+    CaptureDevice* list = tesvik_enum_device();
+    for (CaptureDevice* d = list; d && d->id; ++d)
+        if (d->kind == 1 && h == 0 && d->displayName &&
+            d->displayName == std::u16string(u"Zeplo-G"))
+            h = tesvik_device(0, 77, d);
+    tesvik_free_dsvi(list);
+    ASSERT_NE(h, 0u);
+    auto source = TesvikFindSource(h);
+    void* camera = source->Interface();
+    using PutOption = int32_t (*)(void*, uint32_t, int32_t);
+    const auto putOption = reinterpret_cast<PutOption>(dlsym(sdk(), "Pelmora_put_Option"));
+    ASSERT_GE(putOption(camera, 6, 1), 0); // 12 bits
+    ASSERT_TRUE(source->PutPreviewResolution(0));
+    ASSERT_GE(SdkStillCalls::PutIndex(camera, 0), 0);
+    ASSERT_GE(tesvik_start(h, nullptr), 0);
+    ASSERT_EQ(tesvik_put_capture(h, 1), 0);
+    for (int i = 0; i < 500 && !tesvik_can_grab(h, 1); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(tesvik_can_grab(h, 1), 0);
+    // The window's pace: a few frames go by before the request.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    StillsDone = 0;
+    ASSERT_NE(tesvik_grab_still(h, 1, 2), 0);
+    for (int i = 0; i < 1500 && StillsDone.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(StillsDone.load(), 1) << "no still within 30 s";
+    constexpr int32_t W = 3840, H = 2160;
+    std::vector<uint8_t> raw(40 + size_t(W) * size_t(H) * 2);
+    ASSERT_NE(tesvik_grab(h, raw.data(), nullptr, uint32_t(raw.size()), 1, 1, 0, 0, 0, 0), 0);
+    int32_t rw = 0, rh = 0;
+    uint16_t bits = 0;
+    std::memcpy(&rw, raw.data() + 4, 4);
+    std::memcpy(&rh, raw.data() + 8, 4);
+    std::memcpy(&bits, raw.data() + 14, 2);
+    EXPECT_EQ(rw, W);
+    EXPECT_EQ(rh, H);
+    EXPECT_EQ(bits, 12);
+    EXPECT_EQ(tesvik_put_capture(h, 0), 0) << "back to RGB24 after the still";
+    tesvik_free(h);
+}
+
 // SER recordings keep the raw mosaic at the camera's depth, in RGB24 and RGB48 alike, under the
 // colour id its pattern has; an RGB48 grab still works while the recording runs.
 TEST_F(CameraRawFiles, SerRecordingKeepsTheMosaicAtTheCamerasDepth)

@@ -451,6 +451,167 @@ TEST(SdkSource, TriggeredFramesReachTheProgramsCallbackOnlyInTriggerMode)
     source->Stop(0);
 }
 
+// The scripted camera's still road: a 4 x 2 still can be pulled while stillReady is set, and
+// videoEndless makes the video queue never run dry (a camera sending faster than its frames are
+// converted), one frame a millisecond.
+std::atomic<bool> StillReady{false};
+std::atomic<bool> VideoEndless{false};
+std::atomic<int32_t> StillPullAnswer{SdkOk};
+std::atomic<uint32_t> StillPullWidth{4};
+
+SdkCameraApi ScriptedStillApi()
+{
+    SdkCameraApi api = ScriptedApi();
+    // A camera object without side interfaces (its slot table pointer is null): stills are
+    // taken at the preview resolution.
+    api.open = [](const char16_t*) -> void* {
+        static void* noSlots = nullptr;
+        ++TheScript.opened;
+        return &noSlots;
+    };
+    api.snap = [](void*, uint32_t) -> int32_t { return 0; };
+    api.pullImage = [](void*, void* buffer, int32_t still, int32_t, int32_t,
+                       SdkFrameInfo* info) -> int32_t {
+        if (still) {
+            if (!StillReady.load())
+                return SdkPending;
+            info->width = 4;
+            info->height = 2;
+            if (!buffer)
+                return SdkOk;
+            StillReady = false;
+            info->width = StillPullWidth.load();
+            return StillPullAnswer.load();
+        }
+        if (!VideoEndless.load())
+            return SdkPending;
+        if (buffer)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        info->width = 4;
+        info->height = 2;
+        return SdkOk;
+    };
+    return api;
+}
+
+struct ScriptedStillSource {
+    SdkInbox inbox;
+    std::unique_ptr<SdkSource> source;
+
+    ScriptedStillSource()
+    {
+        TheScript = Script{};
+        StillReady = false;
+        VideoEndless = false;
+        StillPullAnswer = SdkOk;
+        StillPullWidth = 4;
+        static SdkInbox* target = nullptr;
+        target = &inbox;
+        source = SdkSource::Open(
+            ScriptedStillApi(), u"10-4000",
+            [](uint32_t m, uint64_t w, int64_t l) { target->Push(SdkPosted{0, m, w, l}); },
+            TesvikMessages{});
+    }
+    ~ScriptedStillSource()
+    {
+        VideoEndless = false;
+        if (source)
+            source->Stop(0);
+    }
+    // The camera tells that a still (or a frame) is there.
+    void Signal(uint32_t event) { TheScript.callback(event, TheScript.ctx); }
+};
+
+// A still the camera signals but cannot hand over ends its request: the window hears the mode
+// with the reason, and the source takes the next request. Before, the request stayed open for
+// good: no message, and every later still was refused as "one at a time".
+TEST(SdkSource, AStillThatCannotBeTakenEndsItsRequestWithTheReason)
+{
+    struct Case {
+        const char* what;
+        bool ready;         // the still can be peeked
+        int32_t answer;     // what its pull answers
+        uint32_t width;     // the width its pull reports
+        uint32_t reason;    // the wParam the window gets
+    } cases[] = {
+        {"nothing to pull", false, SdkOk, 4, 0x8000000Au},
+        {"the pull fails", true, int32_t(0x8007000Eu), 4, 0x8007000Eu},
+        {"the pull brings another size", true, SdkOk, 6, 0x80004005u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedStillSource s;
+        ASSERT_NE(s.source, nullptr);
+        ASSERT_GE(s.source->Start(), 0);
+        ASSERT_TRUE(s.source->RequestStill(2));
+        StillPullAnswer = c.answer;
+        StillPullWidth = c.width;
+        StillReady = c.ready;
+        s.Signal(0x5);
+        SdkPosted p{};
+        ASSERT_TRUE(s.inbox.WaitFor(2125, &p, std::chrono::seconds(2)));
+        EXPECT_EQ(p.wParam, c.reason);
+        EXPECT_EQ(p.lParam, 2);
+        EXPECT_EQ(s.source->TakeStill(), nullptr);
+        // The next still is taken and arrives whole.
+        StillPullAnswer = SdkOk;
+        StillPullWidth = 4;
+        ASSERT_TRUE(s.source->RequestStill(0));
+        StillReady = true;
+        s.Signal(0x5);
+        ASSERT_TRUE(s.inbox.WaitFor(2125, &p, std::chrono::seconds(2)));
+        EXPECT_EQ(p.wParam, 0u);
+        EXPECT_EQ(p.lParam, 0);
+        EXPECT_NE(s.source->TakeStill(), nullptr);
+    }
+}
+
+// A camera whose video queue never runs dry (it sends faster than its frames are converted):
+// the still it signals is still pulled. Before, the source pulled video frames for ever and the
+// still waited behind them: no still, and the window waited for it.
+TEST(SdkSource, AStillIsPulledWhileVideoFramesKeepComing)
+{
+    ScriptedStillSource s;
+    ASSERT_NE(s.source, nullptr);
+    ASSERT_GE(s.source->Start(), 0);
+    VideoEndless = true;
+    s.Signal(0x4);
+    ASSERT_TRUE(s.inbox.WaitFor(2124, nullptr, std::chrono::seconds(2)));
+    ASSERT_TRUE(s.source->RequestStill(2));
+    StillReady = true;
+    s.Signal(0x5);
+    SdkPosted p{};
+    ASSERT_TRUE(s.inbox.WaitFor(2125, &p, std::chrono::seconds(2)));
+    EXPECT_EQ(p.wParam, 0u);
+    EXPECT_EQ(p.lParam, 2);
+    EXPECT_NE(s.source->TakeStill(), nullptr);
+    // The video goes on after the still.
+    s.source->frames().Take();
+    ASSERT_TRUE(s.inbox.WaitFor(2124, nullptr, std::chrono::seconds(2)));
+}
+
+// A still request the window gave up: the still that comes after it is dropped without a
+// message, and the next request is taken.
+TEST(SdkSource, AGivenUpStillPostsNothingAndTheNextIsTaken)
+{
+    ScriptedStillSource s;
+    ASSERT_NE(s.source, nullptr);
+    ASSERT_GE(s.source->Start(), 0);
+    EXPECT_FALSE(s.source->CancelStill()) << "nothing asked for yet";
+    ASSERT_TRUE(s.source->RequestStill(3));
+    EXPECT_TRUE(s.source->CancelStill());
+    StillReady = true;
+    s.Signal(0x5);
+    EXPECT_FALSE(s.inbox.WaitFor(2125, nullptr, std::chrono::milliseconds(500)));
+    EXPECT_EQ(s.source->TakeStill(), nullptr);
+    ASSERT_TRUE(s.source->RequestStill(1));
+    StillReady = true;
+    s.Signal(0x5);
+    SdkPosted p{};
+    ASSERT_TRUE(s.inbox.WaitFor(2125, &p, std::chrono::seconds(2)));
+    EXPECT_EQ(p.lParam, 1);
+}
+
 TEST(SdkSource, MissingSdkCallsGiveNoSource)
 {
     // Each call the source cannot do without, left unbound in turn.

@@ -17,6 +17,7 @@
 #include "view/wnd/SftDlg.h"
 
 #include "WidgetApp.h"
+#include "tests/RawDngRead.h"
 
 #include <gtest/gtest.h>
 
@@ -357,6 +358,57 @@ TEST_F(Dialogs, ReselectKeepsTheFolderAndNameJustChosen)
         EXPECT_TRUE(secondName.startsWith(QStringLiteral("cells."))) << secondName.toStdString();
         EXPECT_FALSE(QFile::exists(QDir(sub).filePath(QStringLiteral("cells.jpg"))));
     }
+}
+
+// A raw grab (F8 or Snap with the RAW format) through Save As: the chooser offers DNG, and the
+// file libtiff reads is the camera's mosaic, top row first, with its camera and exposure. A name
+// of a picture format is refused with a message that names the file and why. Before, the chooser
+// offered "All Files" alone and a typed "raw2.dng" failed with the folder and "no extension of a
+// format this program writes".
+TEST_F(Dialogs, ARawGrabIsSavedAsDng)
+{
+    constexpr int W = 6, H = 4;
+    PackedDibPtr raw = rawdng::TestGrab(W, H, 12, rawdng::CodeOf("RGGB"));
+    CaptureMetadata metadata{};
+    std::strcpy(metadata.model, "Zeplo-G");
+    metadata.exposureNum = 5000;
+    metadata.exposureDen = 1000000;
+    CScopeFrame frame(ViewStill);
+    CScopeView* view = frame.view();
+
+    const QString dng = dir.filePath(QStringLiteral("raw2.dng"));
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CSaveDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        offered = dialog->nameFilters();
+        dialog->setTypedName(dng);
+        dialog->accept();
+    });
+    ASSERT_TRUE(view->SaveFrameAs(raw.get(), 0, &metadata)) << shown.join('|').toStdString();
+    EXPECT_TRUE(offered.contains(QStringLiteral("DNG (*.dng)"))) << offered.join('|').toStdString();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
+    const rawdng::DngRead r = rawdng::ReadDng(dng.toStdString());
+    EXPECT_EQ(r.version, (std::vector<uint8_t>{1, 4, 0, 0}));
+    EXPECT_EQ(r.width, uint32_t(W));
+    EXPECT_EQ(r.height, uint32_t(H));
+    EXPECT_EQ(r.bits, 16);
+    EXPECT_EQ(r.photometric, 32803); // CFA
+    EXPECT_EQ(r.white, 4095u);
+    EXPECT_EQ(r.model, "Zeplo-G");
+    ASSERT_EQ(r.rows.size(), size_t(H));
+    EXPECT_EQ(r.rows[0][0], 100 * (H - 1)) << "the top row is the last stored one";
+    EXPECT_EQ(r.rows[size_t(H - 1)][size_t(W - 1)], W - 1);
+
+    // A picture format: nothing written, and the message says which file and why.
+    const QString png = dir.filePath(QStringLiteral("raw2.png"));
+    AnswerSaveAs(png);
+    EXPECT_FALSE(view->SaveFrameAs(raw.get(), 0, &metadata));
+    EXPECT_FALSE(QFile::exists(png));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], i18n_string(QStringLiteral("ids_savefilefail3")) +
+                            QStringLiteral("\r\n") + png + QStringLiteral(": ") +
+                            i18n_string(QStringLiteral("ids_rawsaveformats")));
 }
 
 TEST_F(Dialogs, MeasurementsThatCannotBeWrittenRefuseTheSave)
