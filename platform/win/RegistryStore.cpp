@@ -12,6 +12,7 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include <memory>
 #include <utility>
 
 #include <sys/stat.h>
@@ -137,7 +138,10 @@ void RegistryStore::refreshLocked() const
         break;
     }
     }
-    // Changes of an open batch stay on top of whatever the file holds now.
+    // Changes the file could not take, then those of an open batch, stay on top of whatever
+    // the file holds now.
+    for (const Edit& edit : m_unsaved)
+        edit(m_root);
     for (const Edit& edit : m_pending)
         edit(m_root);
     m_loaded = stampLocked();
@@ -148,10 +152,21 @@ bool RegistryStore::editLocked(Edit edit)
     if (m_batchDepth == 0)
         return writeLocked(edit);
     refreshLocked();
-    if (m_unreadable || !edit(m_root))
+    // Also over a file that cannot be read: the batch's write then keeps it for the run.
+    if (!edit(m_root))
         return false;
     m_pending.push_back(std::move(edit));
     return true;
+}
+
+bool RegistryStore::keepUnsavedLocked(const Edit& edit, const QString& reason)
+{
+    // The run goes on with what the user chose; only the file lacks it. The edit is kept on
+    // top of the file's contents, and the next write that succeeds puts it in the file.
+    refreshLocked();
+    if (edit(m_root))
+        m_unsaved.push_back(edit);
+    return writeFailedLocked(reason);
 }
 
 bool RegistryStore::writeFailedLocked(const QString& reason)
@@ -167,21 +182,24 @@ bool RegistryStore::writeFailedLocked(const QString& reason)
 bool RegistryStore::writeLocked(const Edit& edit)
 {
     if (QString why; !MakeFolderPath(m_folder, &why))
-        return writeFailedLocked(
-            QStringLiteral("the folder %1 cannot be made: %2").arg(m_folder, why));
+        return keepUnsavedLocked(
+            edit, QStringLiteral("the folder %1 cannot be made: %2").arg(m_folder, why));
     QLockFile lock(QDir(m_folder).filePath(QLatin1String(kLockName)));
     if (!lock.tryLock(kLockTimeoutMs))
-        return writeFailedLocked(LockFailureReason(lock, m_folder));
+        return keepUnsavedLocked(edit, LockFailureReason(lock, m_folder));
     refreshLocked();
     // A file that could not be read, nor moved away, is never overwritten.
     if (m_unreadable)
-        return writeFailedLocked(QStringLiteral("the file could not be read and is kept as it is"));
+        return keepUnsavedLocked(edit,
+                                 QStringLiteral("the file could not be read and is kept as it is"));
     RegistryNode copy = m_root;
     if (!edit(copy))
         return false;
     QString error;
     if (!WriteRegistryFile(m_path, copy, &error))
-        return writeFailedLocked(error);
+        return keepUnsavedLocked(edit, error);
+    // The file holds every change now, those an earlier write could not save included.
+    m_unsaved.clear();
     m_root = std::move(copy);
     m_loaded = stampLocked();
     return true;
@@ -203,14 +221,17 @@ bool RegistryStore::endBatch()
     // starts again from the file as it is now and replays them.
     m_loaded.reset();
     refreshLocked();
-    bool changed = false;
-    const bool written = writeLocked([&pending, &changed](RegistryNode& root) {
+    // The batch's edit owns its parts: when the write fails it is kept for the rest of the run.
+    const auto changed = std::make_shared<bool>(false);
+    const bool written = writeLocked([pending = std::move(pending), changed](RegistryNode& root) {
+        bool any = false;
         for (const Edit& edit : pending)
-            changed = edit(root) || changed;
-        return changed;
+            any = edit(root) || any;
+        *changed = *changed || any;
+        return any;
     });
     // Edits that all found nothing to change (values deleted already) need no write.
-    return written || !changed;
+    return written || !*changed;
 }
 
 bool RegistryStore::keyExists(const QString& key) const

@@ -15,8 +15,10 @@
 
 // Key paths are relative to the store's root ("Software\Corvane\Orbelund\Orbelund\Settings").
 // Every change is written to disk before the call returns, through a temporary file that is
-// renamed into place. Another process using the same folder is seen: the file is read again
-// whenever it changed on disk, and writers take a lock file. All members are thread-safe.
+// renamed into place; a change the file cannot take (a read-only home, a full disk) still holds
+// in the store for as long as it lives. Another process using the same folder is seen: the file
+// is read again whenever it changed on disk, and writers take a lock file. All members are
+// thread-safe.
 class RegistryStore {
 public:
     // The store of a product: $XDG_CONFIG_HOME/<company>/<product>/registry.txt. A name that
@@ -41,7 +43,8 @@ public:
 
     // Nothing when the key or the value does not exist.
     std::optional<RegistryValue> queryValue(const QString& key, const QString& name) const;
-    // Creates the key when needed.
+    // Creates the key when needed. These changes return false when the file could not take
+    // them; the store holds them all the same (see the class comment).
     bool setValue(const QString& key, const QString& name, const RegistryValue& value);
     bool deleteValue(const QString& key, const QString& name);
 
@@ -81,8 +84,9 @@ public:
 
     // Program-wide: called after every write of any store that failed, with the file and the
     // system's reason ("No space left on device"), on the writing thread and with that store
-    // locked, so it must not call the store. The old file is whole then and the change is not
-    // kept. An empty handler removes it.
+    // locked, so it must not call the store. The old file is whole then; the change holds in
+    // this store until it ends (reads give it back) and goes into the file with the next write
+    // that succeeds, yet is lost when none does. An empty handler removes it.
     using WriteFailureHandler = std::function<void(const QString& file, const QString& reason)>;
     static void setWriteFailureHandler(WriteFailureHandler handler);
 
@@ -99,10 +103,13 @@ private:
     FileStamp stampLocked() const;
     void refreshLocked() const;
     using Edit = std::function<bool(RegistryNode&)>;
-    // Runs an edit on a copy of the tree and keeps it only when the file was written; inside
-    // a batch it is applied to the tree in memory and kept for the batch's write.
+    // Runs an edit on a copy of the tree and writes the file; when that fails the edit is kept
+    // in memory on top of the file (see m_unsaved). Inside a batch it is applied to the tree in
+    // memory and kept for the batch's write.
     bool editLocked(Edit edit);
     bool writeLocked(const Edit& edit);
+    // A write that failed: the edit is kept in memory (false, the handler told).
+    bool keepUnsavedLocked(const Edit& edit, const QString& reason);
     bool writeFailedLocked(const QString& reason);
 
     QString m_folder;
@@ -117,4 +124,5 @@ private:
     mutable std::optional<FileStamp> m_droppedStamp; // the file state m_dropped was taken from
     int m_batchDepth = 0;
     mutable std::vector<Edit> m_pending; // edits of the open batch, in order
+    std::vector<Edit> m_unsaved;         // edits the file could not take, in order
 };

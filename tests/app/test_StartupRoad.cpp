@@ -576,8 +576,8 @@ TEST_F(StartupRoad, SettingsThatCannotBeWrittenAreToldOnceWithTheReason)
     }
     const QString text =
         QStringLiteral("The settings could not be saved to %1: %2.\nThe file keeps "
-                       "the settings it held before; changes made since are not "
-                       "kept.")
+                       "the settings it held before; changes made since hold until "
+                       "the program ends but are not kept.")
             .arg(registry, QString::fromLocal8Bit(std::strerror(EFBIG)));
     EXPECT_EQ(shown, QStringList{text});
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

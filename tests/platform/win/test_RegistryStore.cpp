@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -245,7 +246,7 @@ TEST_F(RegistryStoreTest, OversizedFileIsSetAsideUnread)
     EXPECT_TRUE(QFile::exists(dir.filePath("registry.txt.corrupt-1")));
 }
 
-TEST_F(RegistryStoreTest, FailedWriteLeavesTheOldFileAndValue)
+TEST_F(RegistryStoreTest, FailedWriteLeavesTheOldFileAndKeepsTheValueForTheRun)
 {
     RegistryStore store(dir.path());
     ASSERT_TRUE(store.setValue("a", "v", RegistryValue::fromDword(1)));
@@ -256,9 +257,77 @@ TEST_F(RegistryStoreTest, FailedWriteLeavesTheOldFileAndValue)
     EXPECT_FALSE(store.setValue("a", "v", RegistryValue::fromDword(2)));
     EXPECT_FALSE(store.problem().isEmpty());
     EXPECT_EQ(ReadAll(store.filePath()), before);
-    EXPECT_EQ(store.queryValue("a", "v")->toDword(), 1u);
-    // Storing the value it already holds needs no write, so it still succeeds.
-    EXPECT_TRUE(store.setValue("A", "V", RegistryValue::fromDword(1)));
+    // The program goes on with what was chosen; only the file lacks it.
+    EXPECT_EQ(store.queryValue("a", "v")->toDword(), 2u);
+    // Storing the value it holds now needs no write, so it succeeds.
+    EXPECT_TRUE(store.setValue("A", "V", RegistryValue::fromDword(2)));
+    // The next run reads the file as it was.
+    EXPECT_EQ(RegistryStore(dir.path()).queryValue("a", "v")->toDword(), 1u);
+}
+
+// Settings the file cannot take (a read-only home, a full disk) hold for the rest of the run,
+// for every kind of change and over what another instance writes to the file meanwhile; the
+// first write that succeeds puts them all in the file.
+TEST_F(RegistryStoreTest, ChangesTheFileCannotTakeHoldForTheRunAndGoInWithTheNextWrite)
+{
+    RegistryStore store(dir.path());
+    ASSERT_TRUE(store.setValue("Settings", "Path", RegistryValue::fromString("/old")));
+    ASSERT_TRUE(store.setValue("Settings", "Gone", RegistryValue::fromDword(1)));
+    ASSERT_TRUE(store.setValue("Old\\Key", "x", RegistryValue::fromDword(1)));
+    const QByteArray before = ReadAll(store.filePath());
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir("registry.txt.tmp"));
+    EXPECT_FALSE(store.setValue("Settings", "Path", RegistryValue::fromString("/new")));
+    EXPECT_FALSE(store.deleteValue("Settings", "Gone"));
+    EXPECT_FALSE(store.deleteKeyTree("Old"));
+    EXPECT_FALSE(store.setValue("New\\Key", "n", RegistryValue::fromDword(7)));
+    EXPECT_EQ(ReadAll(store.filePath()), before);
+
+    const auto heldForTheRun = [&store] {
+        EXPECT_EQ(store.queryValue("Settings", "Path")->toString(), QStringLiteral("/new"));
+        EXPECT_FALSE(store.queryValue("Settings", "Gone"));
+        EXPECT_FALSE(store.keyExists("Old"));
+        EXPECT_EQ(store.queryValue("New\\Key", "n")->toDword(), 7u);
+    };
+    heldForTheRun();
+
+    // Another instance writes once the way is free again: the file is read anew, and the
+    // changes it lacks stay on top of it.
+    ASSERT_TRUE(QDir(dir.path()).rmdir("registry.txt.tmp"));
+    {
+        RegistryStore other(dir.path());
+        EXPECT_EQ(other.queryValue("Settings", "Path")->toString(), QStringLiteral("/old"));
+        ASSERT_TRUE(other.setValue("Settings", "Other", RegistryValue::fromDword(5)));
+    }
+    heldForTheRun();
+    EXPECT_EQ(store.queryValue("Settings", "Other")->toDword(), 5u);
+
+    // This store's next write that succeeds saves them all.
+    ASSERT_TRUE(store.setValue("Settings", "Later", RegistryValue::fromDword(9)));
+    RegistryStore next(dir.path());
+    EXPECT_EQ(next.queryValue("Settings", "Path")->toString(), QStringLiteral("/new"));
+    EXPECT_FALSE(next.queryValue("Settings", "Gone"));
+    EXPECT_FALSE(next.keyExists("Old"));
+    EXPECT_EQ(next.queryValue("New\\Key", "n")->toDword(), 7u);
+    EXPECT_EQ(next.queryValue("Settings", "Other")->toDword(), 5u);
+    EXPECT_EQ(next.queryValue("Settings", "Later")->toDword(), 9u);
+}
+
+// A file that can neither be read nor set aside is never written, yet the run uses the values
+// set meanwhile.
+TEST_F(RegistryStoreTest, ValuesSetOverAFileThatCannotBeReadHoldForTheRun)
+{
+    // A folder in the file's place: it cannot be read, and it is not moved away.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("registry.txt"));
+    RegistryStore store(dir.path());
+    EXPECT_FALSE(store.setValue("Settings", "Path", RegistryValue::fromString("/chosen")));
+    EXPECT_EQ(store.queryValue("Settings", "Path")->toString(), QStringLiteral("/chosen"));
+    store.beginBatch();
+    EXPECT_TRUE(store.setValue("Settings", "Exit", RegistryValue::fromDword(3)));
+    EXPECT_FALSE(store.endBatch());
+    EXPECT_EQ(store.queryValue("Settings", "Exit")->toDword(), 3u);
+    EXPECT_EQ(store.queryValue("Settings", "Path")->toString(), QStringLiteral("/chosen"));
+    EXPECT_TRUE(QFileInfo(store.filePath()).isDir());
 }
 
 TEST_F(RegistryStoreTest, TwoStoresOnOneFolderSeeEachOthersWrites)
@@ -339,7 +408,11 @@ TEST_F(RegistryStoreTest, BatchThatCannotBeWrittenLeavesTheOldFile)
     EXPECT_FALSE(store.endBatch());
     EXPECT_FALSE(store.problem().isEmpty());
     EXPECT_EQ(ReadAll(store.filePath()), before);
-    EXPECT_EQ(store.queryValue("a", "v")->toDword(), 1u);
+    // The batch's changes hold for the run and go in with the next write that succeeds.
+    EXPECT_EQ(store.queryValue("a", "v")->toDword(), 2u);
+    ASSERT_TRUE(QDir(dir.path()).rmdir("registry.txt.tmp"));
+    ASSERT_TRUE(store.setValue("a", "w", RegistryValue::fromDword(3)));
+    EXPECT_EQ(RegistryStore(dir.path()).queryValue("a", "v")->toDword(), 2u);
 }
 
 // A write that fails tells the program which file and the system's reason, whichever step
@@ -388,7 +461,7 @@ TEST_F(RegistryStoreTest, FailedWritesNameTheFileAndTheSystemsReason)
         EXPECT_EQ(told,
                   (QStringList{store.filePath(), QString::fromLocal8Bit(std::strerror(c.code))}));
         EXPECT_EQ(ReadAll(store.filePath()), before);
-        EXPECT_FALSE(store.queryValue("a", "new"));
+        EXPECT_EQ(store.queryValue("a", "new")->toDword(), 7u);
         const QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
         EXPECT_EQ(left, QStringList{QStringLiteral("registry.txt")});
     }
