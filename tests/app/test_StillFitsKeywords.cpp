@@ -6,6 +6,7 @@
 #include "camerapane/wnd/CameraPane.h"
 #include "camerapane/wnd/CameraPreviewDlg.h"
 #include "image/MetadataCopy.h"
+#include "ui/widgets/ThemedControls.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
 
