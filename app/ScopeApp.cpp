@@ -87,6 +87,7 @@
 #include "ui/widgets/DialogMessages.h"
 #include "ui/widgets/DragSource.h"
 #include "ui/widgets/MiscPage.h"
+#include "ui/widgets/PreferencesSheet.h"
 #include "ui/widgets/SmallDialogs.h"
 #include "ui/widgets/UiStyleSwitch.h"
 #include "video/CaptureNaming.h"
@@ -262,6 +263,8 @@ CScopeApp::~CScopeApp()
     // The session must not keep pointers to the profile and password store that go with us.
     SetDbSession(nullptr, nullptr);
     delete m_frame.data();
+    for (const char* page : m_ownPages)
+        UnregisterPreferencesPage(page);
     // The key names this application's registry store, which goes with it.
     if (m_store)
         CloseImageOpsKey();

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CScopeFrame;
 class QTimer;
@@ -238,6 +239,7 @@ private:
     QStringList m_catalogueNotice;
     bool m_captureStarted = false;
     uint32_t m_recordCounter = 0; // numbered recording names since the start
+    std::vector<const char*> m_ownPages; // preferences pages registered with hooks into this
     KeepAwake m_keepAwake;        // held while a live window shows video
     bool m_edfStarted = false;
     // The processing library's live feeds (stitcher, EDF object), null while it has none.

@@ -93,7 +93,11 @@ void CScopeApp::ShowPreferences(uint32_t command)
             m_opt.messages(MessageIcon::Information, text);
     };
     // The capture pages register once; a page registered before under the same name keeps
-    // its place.
+    // its place. Those registered here reach this program object and go with it.
+    for (const char* page : {"CBatchRecordDlg", "CQuickSavePage", "CAutoastroPage", "CRecordPage",
+                             "CQuickRecordPage", "CFilefmtPage", "CMetadataPage", "CTargetPage"})
+        if (!IsPreferencesPageRegistered(page))
+            m_ownPages.push_back(page);
     RegisterBatchRecordPage(refuse);
     RegisterQuickSavePages([this, refuse] {
         NamingPageHooks hooks;
@@ -133,8 +137,8 @@ void CScopeApp::ShowPreferences(uint32_t command)
             m_settings.recordShowRenameDlg = showRename;
             m_settings.quickRecord = quickRecord;
         };
-        // Quick recordings take their prefix, name format and folder from these (Record\Title,
-        // Format and Path); each dialog keeps its choice at once.
+        // Quick recordings take their prefix and name format from this dialog (Record\Title and
+        // Format), which keeps its choice at once; their folder (Record\Path) is the page's.
         hooks.fileNameOptions = [this, refuse](QWidget* owner) {
             const QString section = QStringLiteral("Record");
             CRecordNameOptionsDlg dialog(
@@ -160,12 +164,6 @@ void CScopeApp::ShowPreferences(uint32_t command)
             m_profile->writeInt(section, QStringLiteral("Mp4Quality"), dialog.quality());
             m_profile->writeInt(section, QStringLiteral("Mp4Speed"), dialog.speed());
             ApplyMp4Options();
-        };
-        hooks.directoryOptions = [this](QWidget* owner) {
-            const QString chosen = QFileDialog::getExistingDirectory(
-                owner, QStringLiteral("Directory Options"), RecordFolder());
-            if (!chosen.isEmpty())
-                m_profile->writeString(QStringLiteral("Record"), QStringLiteral("Path"), chosen);
         };
         return hooks;
     });
