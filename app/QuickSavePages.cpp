@@ -2,6 +2,7 @@
 // automatic capture's mode.
 #include "app/QuickSavePages.h"
 
+#include "app/ChosenFolder.h"
 #include "imagesave/CaptureSaveFormats.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
@@ -40,6 +41,7 @@ CNamingPage::CNamingPage(const PreferencesContext& context, NamingPageHooks hook
 {
     m_folder = new CMFCEditBrowseCtrlEx(this);
     m_folder->setText(m_hooks.folder ? m_hooks.folder(section) : QString());
+    m_shownFolder = m_folder->text();
     m_folder->EnableFolderBrowseButton();
     m_subfolder = new QComboBox(this);
     m_subfolder->addItems(SubfolderSchemeLabels(astro));
@@ -114,15 +116,16 @@ bool CNamingPage::ApplyNaming(QString& folder, QString& prefix)
 {
     const QString configured = m_hooks.folder ? m_hooks.folder(m_section) : QString();
     folder = ResolveFolderText(m_folder->text(), configured);
-    // Refused before the folder is made: a path cut to the limit would be another folder.
-    if (folder.size() > m_folder->PathLimit()) {
+    // Only a folder the user changed is checked: the one the page opened with is not theirs
+    // to answer for, so a page left as it was never holds up OK for what another page changed.
+    const bool untouched =
+        !folder.isEmpty() && m_folder->text().trimmed() == m_shownFolder.trimmed();
+    if (const QString problem =
+            untouched ? QString() : ChosenFolderProblem(folder, m_folder->PathLimit());
+        !problem.isEmpty()) {
         m_folder->setFocus();
         if (m_hooks.refuse)
-            m_hooks.refuse(PathTooLongText(m_folder->PathLimit()));
-        return false;
-    }
-    if (folder.isEmpty() || EnsureWritableFolder(folder) != FolderCheck::Ok) {
-        Refuse(m_folder, "ids_writabledir");
+            m_hooks.refuse(problem);
         return false;
     }
     prefix = m_prefix->text().trimmed();

@@ -51,6 +51,7 @@ protected:
     bool m_astro;
     QString m_section;
     CMFCEditBrowseCtrlEx* m_folder;
+    QString m_shownFolder; // the folder the page opened with
     QComboBox* m_subfolder;
     QComboBox* m_nameFormat;
     QLineEdit* m_prefix;

@@ -1,11 +1,13 @@
 // CRecordPage and CQuickRecordPage: how recordings are named and limited.
 #include "app/RecordPage.h"
 
+#include "app/ChosenFolder.h"
 #include "app/RecordFileName.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/EditControls.h"
+#include "ui/widgets/ModalChoosers.h"
 #include "video/CaptureNaming.h"
 #include "view/wnd/CaptureNamingBox.h"
 #include "view/CaptureFolderCheck.h"
@@ -48,6 +50,7 @@ CRecordPage::CRecordPage(const PreferencesContext& context, RecordPageHooks hook
     setObjectName(QStringLiteral("IDD_RECORD"));
     m_folder = new CMFCEditBrowseCtrlEx(this);
     m_folder->setText(m_hooks.folder ? m_hooks.folder() : QString());
+    m_shownFolder = m_folder->text();
     m_folder->EnableFolderBrowseButton();
     m_subfolder = new QComboBox(this);
     m_subfolder->addItems(SubfolderSchemeLabels(true));
@@ -164,17 +167,16 @@ bool CRecordPage::OnApply()
 {
     const QString folder =
         ResolveFolderText(m_folder->text(), m_hooks.folder ? m_hooks.folder() : QString());
-    // Refused before the folder is made: a path cut to the limit would be another folder.
-    if (folder.size() > m_folder->PathLimit()) {
+    // Only a folder the user changed is checked: the one the page opened with is not theirs
+    // to answer for, so a page left as it was never holds up OK for what another page changed.
+    const bool untouched =
+        !folder.isEmpty() && m_folder->text().trimmed() == m_shownFolder.trimmed();
+    if (const QString problem =
+            untouched ? QString() : ChosenFolderProblem(folder, m_folder->PathLimit());
+        !problem.isEmpty()) {
         m_folder->setFocus();
         if (m_hooks.refuse)
-            m_hooks.refuse(PathTooLongText(m_folder->PathLimit()));
-        return false;
-    }
-    if (folder.isEmpty() || EnsureWritableFolder(folder) != FolderCheck::Ok) {
-        m_folder->setFocus();
-        if (m_hooks.refuse)
-            m_hooks.refuse(RecordPageText("ids_writabledir"));
+            m_hooks.refuse(problem);
         return false;
     }
     uint32_t time = 0, frames = 0;
@@ -246,10 +248,7 @@ CQuickRecordPage::CQuickRecordPage(const PreferencesContext& context, RecordPage
         if (m_hooks.fileNameOptions)
             m_hooks.fileNameOptions(this);
     });
-    connect(m_directoryOptions, &QPushButton::clicked, this, [this] {
-        if (m_hooks.directoryOptions)
-            m_hooks.directoryOptions(this);
-    });
+    connect(m_directoryOptions, &QPushButton::clicked, this, [this] { OnDirectoryOptions(); });
     connect(m_enable, &QCheckBox::toggled, this, [this](bool on) {
         m_rename->setEnabled(on);
         SetModified();
@@ -257,8 +256,39 @@ CQuickRecordPage::CQuickRecordPage(const PreferencesContext& context, RecordPage
     connect(m_rename, &QCheckBox::toggled, this, [this] { SetModified(); });
 }
 
+void CQuickRecordPage::OnDirectoryOptions()
+{
+    ChooserRequest request;
+    request.kind = ChooserKind::Folder;
+    request.title = QStringLiteral("Directory Options");
+    request.initial = m_chosenFolder.value_or(m_hooks.folder ? m_hooks.folder() : QString());
+    const std::optional<ChooserAnswer> answer = RunChooser(this, request);
+    if (!answer || answer->path.isEmpty())
+        return;
+    // As the folder fields' browse button: a path cut to the limit would be another folder.
+    if (answer->path.size() > DefaultPathLimit) {
+        if (m_hooks.refuse)
+            m_hooks.refuse(PathTooLongText(DefaultPathLimit));
+        return;
+    }
+    m_chosenFolder = answer->path;
+    SetModified();
+}
+
 bool CQuickRecordPage::OnApply()
 {
+    if (m_chosenFolder) {
+        if (const QString problem = ChosenFolderProblem(*m_chosenFolder, DefaultPathLimit);
+            !problem.isEmpty()) {
+            m_directoryOptions->setFocus();
+            if (m_hooks.refuse)
+                m_hooks.refuse(problem);
+            return false;
+        }
+        if (m_profile)
+            m_profile->writeString(RecordPageSection, QStringLiteral("Path"), *m_chosenFolder);
+        m_chosenFolder.reset();
+    }
     Put(m_profile, "ShowRenameDlg", m_rename->isChecked() ? 1 : 0);
     Put(m_profile, "QuickRecord", m_enable->isChecked() ? 1 : 0);
     if (m_hooks.applied)

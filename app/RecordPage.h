@@ -8,6 +8,7 @@
 #include <QDateTime>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -26,10 +27,9 @@ struct RecordPageHooks {
     std::function<uint32_t()> nextNumber;
     // The program-wide rename switch after Apply.
     std::function<void(bool showRename, bool quickRecord)> applied;
-    // The file-name and folder options of quick recordings (microscope edition), each a modal
-    // dialog of its own over the page.
+    // The file-name options of quick recordings (microscope edition), a modal dialog of its own
+    // over the page. Their folder is picked with the page's folder chooser and kept on OK.
     std::function<void(QWidget* owner)> fileNameOptions;
-    std::function<void(QWidget* owner)> directoryOptions;
     // The MP4 encoder options of recordings (CRecordPage's "Option..."), a modal dialog.
     std::function<void(QWidget* owner)> recordOptions;
 };
@@ -63,6 +63,7 @@ private:
     const RegistryProfile* m_profile;
     RecordPageHooks m_hooks;
     CMFCEditBrowseCtrlEx* m_folder;
+    QString m_shownFolder; // the folder the page opened with
     QComboBox* m_subfolder;
     QLineEdit* m_prefix;
     QComboBox* m_nameFormat;
@@ -86,10 +87,14 @@ public:
     QPushButton* fileNameOptionsButton() const { return m_fileNameOptions; }
     QPushButton* directoryOptionsButton() const { return m_directoryOptions; }
     QLabel* noteLabel() const { return m_note; }
+    // "Directory Options...": the folder chooser. A folder longer than a folder field keeps is
+    // refused at once; the one picked is checked as a typed folder is, and kept on OK.
+    void OnDirectoryOptions();
 
 private:
     const RegistryProfile* m_profile;
     RecordPageHooks m_hooks;
+    std::optional<QString> m_chosenFolder; // picked, not kept yet
     QCheckBox* m_enable;
     QCheckBox* m_rename;
     QPushButton* m_fileNameOptions;

@@ -1,6 +1,7 @@
 // CRecordWizardDlg: where a recording goes and how it is written, checked field by field on OK.
 #include "app/RecordWizardDlg.h"
 
+#include "app/ChosenFolder.h"
 #include "app/RecordMp4OptionsDlg.h"
 #include "platform/i18n/I18n.h"
 #include "ui/TypedFileName.h"
@@ -131,13 +132,10 @@ void CRecordWizardDlg::accept()
 {
     RecordWizardChoice c = m_choice;
     c.folder = ResolveFolderText(m_folder->text(), m_choice.folder);
-    // Refused before the folder is made: a path cut to the limit would be another folder.
-    if (c.folder.size() > m_folder->PathLimit()) {
-        Refuse(m_folder, PathTooLongText(m_folder->PathLimit()));
-        return;
-    }
-    if (c.folder.isEmpty() || EnsureWritableFolder(c.folder) != FolderCheck::Ok) {
-        Refuse(m_folder, WizardText("ids_writabledir"));
+    // The recording goes there: checked whether typed or not.
+    if (const QString problem = ChosenFolderProblem(c.folder, m_folder->PathLimit());
+        !problem.isEmpty()) {
+        Refuse(m_folder, problem);
         return;
     }
     c.container = m_container->currentIndex();

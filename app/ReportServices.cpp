@@ -8,6 +8,7 @@
 #include "platform/i18n/I18n.h"
 #include "ui/widgets/ProgressDlg.h"
 #include "ui/widgets/DesktopDocuments.h"
+#include "view/CaptureFolderCheck.h"
 #include "view/ViewServices.h"
 
 #include <QApplication>
@@ -151,13 +152,12 @@ void CreateReportFromTemplate(ReportData data, const QString& templateName, QWid
     const bool excel = IsExcelTemplate(*path);
     // The report is the user's to keep: it is written beside their other reports under the
     // template's name and the time, never into a folder that goes with the program.
+    QString why;
     const QString output =
         NewWrittenDocumentPath(QFileInfo(*path).completeBaseName(),
-                               excel ? QStringLiteral(".xlsx") : QStringLiteral(".docx"));
+                               excel ? QStringLiteral(".xlsx") : QStringLiteral(".docx"), &why);
     if (output.isEmpty()) {
-        ShowReportProblem(i18n_string(QStringLiteral("ids_writabledir")) + u'\n' +
-                              QDir::toNativeSeparators(WrittenDocumentFolder()),
-                          owner);
+        ShowReportProblem(UnwritableFolderText(WrittenDocumentFolder(), why), owner);
         return;
     }
     // The report is made on a worker behind a progress dialog whose Cancel stops it: a large

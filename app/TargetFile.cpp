@@ -2,10 +2,9 @@
 #include "app/TargetFile.h"
 
 #include "libsrc/md5/Md5.h"
-#include "platform/win/SaveFileCommit.h"
+#include "platform/win/WholeFileWrite.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -94,7 +93,7 @@ bool ReadTargetFile(const QString& path, QStringList& list)
     return ReadExact(file, stored, 16) && std::memcmp(stored, computed, 16) == 0;
 }
 
-bool WriteTargetFile(const QString& path, const QStringList& list)
+bool WriteTargetFile(const QString& path, const QStringList& list, QString* reason)
 {
     QByteArray out(reinterpret_cast<const char*>(TargetSignature), 16);
     Md5Context md5;
@@ -115,14 +114,6 @@ bool WriteTargetFile(const QString& path, const QStringList& list)
     Md5Final(digest, &md5);
     out.append(reinterpret_cast<const char*>(digest), 16);
 
-    // Unbuffered, so a short write (disk full, file-size limit) shows in write()'s result:
-    // a buffered QSaveFile commits the part that fitted and reports success.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(out) != out.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return CommitWholeFile(file);
+    // Every byte on the disk before it takes the old file's place, or the old file stays.
+    return WriteWholeFile(path, out, reason);
 }

@@ -11,6 +11,6 @@ QStringList DefaultTargetList();
 // the stored digest matches. On false the list holds nothing useful.
 bool ReadTargetFile(const QString& path, QStringList& list);
 
-// Writes the whole file under a temporary name and renames it into place;
-// false when it cannot be written (the old file is then left as it was).
-bool WriteTargetFile(const QString& path, const QStringList& list);
+// Writes the whole file under a temporary name and renames it into place; false when it
+// cannot be written (the old file is then left as it was), with the system's reason.
+bool WriteTargetFile(const QString& path, const QStringList& list, QString* reason = nullptr);

@@ -4,6 +4,7 @@
 #include "app/TargetFile.h"
 #include "platform/i18n/I18n.h"
 #include "ui/widgets/DialogLayout.h"
+#include "view/CaptureFolderCheck.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -185,8 +186,9 @@ void CTargetPage::OnImport()
 void CTargetPage::OnExport()
 {
     const QString path = m_hooks.saveFile ? m_hooks.saveFile() : QString();
-    if (!path.isEmpty() && !WriteTargetFile(path, m_list.names) && m_hooks.inform)
-        m_hooks.inform(i18n_string(QStringLiteral("ids_writabledir")));
+    if (QString why; !path.isEmpty() && !WriteTargetFile(path, m_list.names, &why) &&
+                     m_hooks.inform)
+        m_hooks.inform(UnwritableFolderText(path, why));
 }
 
 bool CTargetPage::OnApply()

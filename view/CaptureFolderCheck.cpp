@@ -1,13 +1,16 @@
 // Resolving and testing the folders typed on capture settings pages.
 #include "view/CaptureFolderCheck.h"
 
-#include "platform/win/HomeFolder.h"
+#include "platform/i18n/I18n.h"
 #include "platform/win/FileNameText.h"
+#include "platform/win/HomeFolder.h"
+#include "platform/win/WholeFileWrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -28,10 +31,15 @@ QString ResolveFolderText(const QString& text, const QString& captureFolder)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-FolderCheck EnsureWritableFolder(const QString& path)
+FolderCheck EnsureWritableFolder(const QString& path, QString* reason)
 {
+    const auto refuse = [reason](FolderCheck check, int code) {
+        if (reason)
+            *reason = SystemReasonText(code);
+        return check;
+    };
     if (path.isEmpty())
-        return FolderCheck::Failed;
+        return refuse(FolderCheck::Failed, ENOENT);
     // By the folder's bytes: a name that is not text is made and tested as itself.
     const std::filesystem::path folder = FileSystemPath(path);
     std::error_code error;
@@ -40,11 +48,20 @@ FolderCheck EnsureWritableFolder(const QString& path)
         std::error_code again;
         if (error && !std::filesystem::is_directory(folder, again)) {
             if (error == std::errc::permission_denied || error == std::errc::read_only_file_system)
-                return FolderCheck::NotWritable;
-            return FolderCheck::Failed;
+                return refuse(FolderCheck::NotWritable, error.value());
+            return refuse(FolderCheck::Failed, error.value());
         }
     }
     const QByteArray native = EncodeFileNameQt(path);
-    return ::access(native.constData(), W_OK | X_OK) == 0 ? FolderCheck::Ok
-                                                          : FolderCheck::NotWritable;
+    if (::access(native.constData(), W_OK | X_OK) != 0)
+        return refuse(FolderCheck::NotWritable, errno);
+    return FolderCheck::Ok;
+}
+
+QString UnwritableFolderText(const QString& folder, const QString& reason)
+{
+    if (folder.isEmpty())
+        return i18n_string(QStringLiteral("ids_writabledir"));
+    return i18n_string(QStringLiteral("ids_writabledir")) + u'\n' +
+           QStringLiteral("%1: %2").arg(ShownFileName(QDir::toNativeSeparators(folder)), reason);
 }

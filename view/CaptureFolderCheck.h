@@ -14,5 +14,11 @@ enum class FolderCheck {
     Failed,      // any other creation error: refused without a word
 };
 // Makes the folder with every missing level when it is not there, then tests that the
-// program may write in it.
-FolderCheck EnsureWritableFolder(const QString& path);
+// program may write in it. When it is not Ok, reason holds the system's text for what failed
+// ("Permission denied", "Read-only file system").
+FolderCheck EnsureWritableFolder(const QString& path, QString* reason = nullptr);
+
+// The refusal of a folder the program cannot write in: "ids_writabledir", then the folder
+// (shown as the user reads it) and the system's reason on a line of their own; the bare text
+// when no folder was given.
+QString UnwritableFolderText(const QString& folder, const QString& reason);

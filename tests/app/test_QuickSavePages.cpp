@@ -3,6 +3,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
+#include "tests/ReadOnlyFolder.h"
 #include "ui/widgets/DialogMessages.h"
 #include "ui/widgets/EditControls.h"
 #include "ui/widgets/ModalChoosers.h"
@@ -23,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -270,6 +273,53 @@ TEST_F(NamingPages, ALongTypedFolderIsRefusedAndTildeBrowsesFromHome)
         field->browseAction()->trigger();
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].initial, QDir::homePath());
+    }
+}
+
+// A read-only home: a page shown with its folder as it was does not hold up OK (the user changed
+// another field, or another page); a folder the user typed there is refused, named with the
+// system's reason.
+TEST_F(NamingPages, OnlyAFolderTheUserChangedIsCheckedAndARefusalNamesItAndWhy)
+{
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString shown = home + QStringLiteral("/Pictures/Orbelund");
+    ASSERT_TRUE(QDir().mkpath(shown));
+    const ReadOnlyFolder readOnly(home);
+    ASSERT_TRUE(readOnly.active());
+    struct Case {
+        const char* section;
+        std::function<std::unique_ptr<CNamingPage>(NamingPages&, NamingPageHooks)> make;
+    };
+    const Case cases[] = {
+        {"QuickSave",
+         [](NamingPages& t, NamingPageHooks h) {
+             return std::make_unique<CQuickSavePage>(t.context, std::move(h));
+         }},
+        {"Autoastro",
+         [](NamingPages& t, NamingPageHooks h) {
+             return std::make_unique<CAutoastroPage>(t.context, std::move(h));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        NamingPageHooks hooks = Hooks();
+        hooks.folder = [&shown](const QString&) { return shown; };
+        std::unique_ptr<CNamingPage> page = c.make(*this, hooks);
+        ASSERT_EQ(page->folderEdit()->text(), shown);
+        refused.clear();
+        page->prefixEdit()->setText(QStringLiteral("slide"));
+        EXPECT_TRUE(page->OnApply());
+        EXPECT_TRUE(refused.isEmpty()) << refused.join(u'|').toStdString();
+        EXPECT_EQ(naming.prefix, QStringLiteral("slide"));
+
+        const QString typed = home + QStringLiteral("/Other");
+        page->folderEdit()->setText(typed);
+        emit page->folderEdit()->textEdited(typed);
+        EXPECT_FALSE(page->OnApply());
+        EXPECT_EQ(refused, QStringList{QStringLiteral("The folder cannot be written to. Please "
+                                                      "choose another folder.\n") +
+                                       typed + QStringLiteral(": ") +
+                                       QString::fromLocal8Bit(std::strerror(readOnly.code()))});
     }
 }
 

@@ -1,5 +1,5 @@
-// A settings file that cannot be written (a read-only home, a full disk): the run goes on with
-// what the user chose in Preferences.
+// A read-only home (also a full disk): the run goes on with what the user chose in Preferences,
+// and folders the user did not touch do not hold Preferences up.
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
 #include "app/QuickSavePages.h"
@@ -8,6 +8,8 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryStore.h"
 #include "ui/widgets/EditControls.h"
+#include "ui/widgets/MiscPage.h"
+#include "ui/widgets/TreeOptionsCtrl.h"
 #include "ui/widgets/PreferencesSheet.h"
 #include "view/ViewCommands.h"
 #include "view/wnd/ScopeFrame.h"
@@ -15,6 +17,7 @@
 
 #include "ProgramInstallation.h"
 #include "QtAppEnvironment.h"
+#include "tests/ReadOnlyFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +31,10 @@
 
 namespace {
 
-const auto* const kUnwritableSettingsApp =
+const auto* const kReadOnlyHomeApp =
     ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
-class UnwritableSettingsRoad : public ::testing::Test {
+class ReadOnlyHomeRoad : public ::testing::Test {
 protected:
     void TearDown() override { Drain(); }
 };
@@ -53,12 +56,17 @@ void RunPreferences(CMainFrame* frame, const std::function<void(CPreferencesShee
     EXPECT_TRUE(reached) << "no preferences sheet";
 }
 
-CQuickSavePage* QuickSavePage(CPreferencesSheet* sheet)
+int PageIndex(const CPreferencesSheet* sheet, const char* pageClass)
 {
     for (int i = 0; i < sheet->pageCount(); ++i)
-        if (std::string(sheet->pageSlots()[size_t(i)].pageClass) == "CQuickSavePage")
-            return dynamic_cast<CQuickSavePage*>(sheet->page(i));
-    return nullptr;
+        if (std::string(sheet->pageSlots()[size_t(i)].pageClass) == pageClass)
+            return i;
+    return -1;
+}
+
+CQuickSavePage* QuickSavePage(CPreferencesSheet* sheet)
+{
+    return dynamic_cast<CQuickSavePage*>(sheet->page(PageIndex(sheet, "CQuickSavePage")));
 }
 
 QStringList FilesBelow(const QString& folder)
@@ -74,7 +82,7 @@ QStringList FilesBelow(const QString& folder)
 
 // Preferences ▸ Quick Save ▸ another folder ▸ OK while the settings file cannot be written: the
 // next quick save goes to that folder and Preferences shows it; only the file keeps the old one.
-TEST_F(UnwritableSettingsRoad, AQuickSaveFolderChosenInPreferencesHoldsForTheRun)
+TEST_F(ReadOnlyHomeRoad, AQuickSaveFolderChosenInPreferencesHoldsForTheRun)
 {
     Installation install;
     const QByteArray product = UniqueProductName();
@@ -128,4 +136,46 @@ TEST_F(UnwritableSettingsRoad, AQuickSaveFolderChosenInPreferencesHoldsForTheRun
     app.ExitInstance();
     Profile after(QString::fromLatin1(product));
     EXPECT_EQ(after.profile.getString("QuickSave", "Path", QString()).toStdString(), old.toStdString());
+}
+
+// The quick-save folder lies in a read-only home. Preferences opens at the Quick Save page; the
+// user changes only the Misc page: OK takes that change without a word about the folder the user
+// never touched.
+TEST_F(ReadOnlyHomeRoad, AnUntouchedQuickSavePageDoesNotHoldUpOk)
+{
+    Installation install;
+    const QByteArray product = UniqueProductName();
+    install.writeOem({},
+                     "app=\"" + product + "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    const QString home = install.root.path() + QStringLiteral("/home");
+    const QString pictures = home + QStringLiteral("/Pictures");
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    {
+        Profile before(QString::fromLatin1(product));
+        before.profile.writeString("QuickSave", "Path", pictures);
+    }
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    CMainFrame* frame = app.mainFrame();
+    Drain();
+    const ReadOnlyFolder readOnly(home);
+    ASSERT_TRUE(readOnly.active());
+    shown.clear();
+
+    RunPreferences(frame, [&](CPreferencesSheet* sheet) {
+        ASSERT_EQ(sheet->currentPage(), PageIndex(sheet, "CQuickSavePage"));
+        ASSERT_EQ(QuickSavePage(sheet)->folderEdit()->text().toStdString(),
+                  pictures.toStdString());
+        sheet->setCurrentPage(PageIndex(sheet, "CMiscPage"));
+        auto* misc = dynamic_cast<CMiscPage*>(sheet->page(PageIndex(sheet, "CMiscPage")));
+        ASSERT_NE(misc, nullptr);
+        misc->tree()->SetRadioIndex(misc->item("ids_miscuistyle"), 2);
+        sheet->accept();
+        EXPECT_FALSE(sheet->isVisible()) << "OK took the change";
+    });
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(app.settings().uiStyle, 2);
+    EXPECT_TRUE(frame->close());
+    app.ExitInstance();
 }

@@ -6,6 +6,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
+#include "tests/ReadOnlyFolder.h"
 #include "ui/widgets/EditControls.h"
 #include "ui/widgets/ModalChoosers.h"
 
@@ -24,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -178,22 +181,113 @@ TEST_F(RecordPageTest, ALongTypedFolderIsRefusedNotCut)
 
 namespace {
 
-// The quick record page opens the file-name and folder options of quick recordings and says
-// what quick recording does.
-TEST_F(RecordPageTest, QuickRecordPageOpensTheNameAndFolderOptions)
+// The quick record page opens the file-name options of quick recordings and says what quick
+// recording does.
+TEST_F(RecordPageTest, QuickRecordPageOpensTheNameOptions)
 {
     QStringList opened;
     RecordPageHooks hooks = Hooks();
     hooks.fileNameOptions = [&](QWidget* owner) { opened << (owner ? "names" : "names, no owner"); };
-    hooks.directoryOptions = [&](QWidget* owner) { opened << (owner ? "folder" : "folder, no owner"); };
     CQuickRecordPage page(context, hooks);
     ASSERT_NE(page.fileNameOptionsButton(), nullptr);
     ASSERT_NE(page.directoryOptionsButton(), nullptr);
     page.fileNameOptionsButton()->click();
-    page.directoryOptionsButton()->click();
-    EXPECT_EQ(opened, (QStringList{"names", "folder"}));
+    EXPECT_EQ(opened, QStringList{"names"});
     ASSERT_NE(page.noteLabel(), nullptr);
     EXPECT_TRUE(page.noteLabel()->text().contains(QStringLiteral("wizard")));
+}
+
+// Directory Options picks the quick recordings' folder: kept only on OK (Cancel leaves the
+// stored one), and checked as a typed folder is: one longer than a folder field keeps is refused
+// at once with the browse button's message, one that cannot be written in on OK with the folder
+// and the system's reason.
+TEST_F(RecordPageTest, DirectoryOptionsKeepTheFolderOnlyOnOkAndCheckItAsTyped)
+{
+    const QString stored = QStringLiteral("/stored/before");
+    profile->writeString(QStringLiteral("Record"), QStringLiteral("Path"), stored);
+    const auto path = [this] {
+        return profile->getString(QStringLiteral("Record"), QStringLiteral("Path"), QString());
+    };
+    const QString chosen = dir.filePath(QStringLiteral("night 2"));
+    const QString home = dir.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    QString answer;
+    std::vector<ChooserRequest> asked;
+    const ScopedChooserHook chooser([&](const ChooserRequest& r) -> std::optional<ChooserAnswer> {
+        asked.push_back(r);
+        return ChooserAnswer{answer, 0, {}};
+    });
+
+    {
+        CQuickRecordPage page(context, Hooks());
+        answer = dir.filePath(QString(290 - dir.path().size() - 1, u'd'));
+        ASSERT_EQ(answer.size(), 290);
+        page.directoryOptionsButton()->click();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].kind, ChooserKind::Folder);
+        EXPECT_EQ(asked[0].title, QStringLiteral("Directory Options"));
+        EXPECT_EQ(asked[0].initial, folder);
+        EXPECT_EQ(refused, QStringList{i18n_string(QStringLiteral("ids_pathtoolong")).arg(260)});
+        EXPECT_FALSE(page.IsModified());
+
+        answer = chosen;
+        page.directoryOptionsButton()->click();
+        EXPECT_TRUE(page.IsModified());
+        EXPECT_EQ(path(), stored) << "nothing is kept before OK";
+        // Preferences ▸ Cancel: the page goes without its Apply.
+    }
+    EXPECT_EQ(path(), stored);
+    EXPECT_FALSE(QFileInfo::exists(chosen));
+
+    {
+        CQuickRecordPage page(context, Hooks());
+        page.directoryOptionsButton()->click();
+        EXPECT_TRUE(page.OnApply());
+        EXPECT_EQ(path(), chosen);
+        EXPECT_TRUE(QFileInfo(chosen).isDir());
+    }
+
+    const ReadOnlyFolder readOnly(home);
+    ASSERT_TRUE(readOnly.active());
+    {
+        refused.clear();
+        CQuickRecordPage page(context, Hooks());
+        answer = home + QStringLiteral("/Videos");
+        page.directoryOptionsButton()->click();
+        EXPECT_FALSE(page.OnApply());
+        EXPECT_EQ(refused, QStringList{QStringLiteral("The folder cannot be written to. Please "
+                                                      "choose another folder.\n") +
+                                       answer + QStringLiteral(": ") +
+                                       QString::fromLocal8Bit(std::strerror(readOnly.code()))});
+        EXPECT_EQ(path(), chosen);
+    }
+}
+
+// A read-only home: the page shown with its folder as it was does not hold up OK; a folder the
+// user typed there is refused, named with the system's reason.
+TEST_F(RecordPageTest, OnlyAFolderTheUserChangedIsCheckedAndARefusalNamesItAndWhy)
+{
+    const QString home = dir.filePath(QStringLiteral("home"));
+    folder = home + QStringLiteral("/Videos/Orbelund");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const ReadOnlyFolder readOnly(home);
+    ASSERT_TRUE(readOnly.active());
+    CRecordPage page(context, Hooks());
+    ASSERT_EQ(page.folderEdit()->text(), folder);
+    page.prefixEdit()->setText(QStringLiteral("Moon"));
+    EXPECT_TRUE(page.OnApply());
+    EXPECT_TRUE(refused.isEmpty()) << refused.join(u'|').toStdString();
+    EXPECT_EQ(profile->getString(QStringLiteral("Record"), QStringLiteral("Title"), QString()),
+              QStringLiteral("Moon"));
+
+    const QString typed = home + QStringLiteral("/Other");
+    page.folderEdit()->setText(typed);
+    emit page.folderEdit()->textEdited(typed);
+    EXPECT_FALSE(page.OnApply());
+    EXPECT_EQ(refused, QStringList{QStringLiteral("The folder cannot be written to. Please choose "
+                                                  "another folder.\n") +
+                                   typed + QStringLiteral(": ") +
+                                   QString::fromLocal8Bit(std::strerror(readOnly.code()))});
 }
 
 // The name options refuse a prefix a file name cannot hold and show the name the next quick

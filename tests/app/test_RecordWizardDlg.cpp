@@ -4,6 +4,7 @@
 #include "app/RecordRenameDlg.h"
 #include "app/RecordWizardDlg.h"
 #include "platform/i18n/I18n.h"
+#include "tests/ReadOnlyFolder.h"
 #include "ui/widgets/EditControls.h"
 #include "view/ViewServices.h"
 
@@ -20,6 +21,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -97,49 +100,68 @@ TEST_F(RecordWizardDlgTest, RefusedFieldsKeepTheDialogOpen)
     QFile plainFile(plain);
     ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
     plainFile.close();
+    // A read-only home: the folder is named with the system's reason.
+    const QString home = dir.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    const ReadOnlyFolder readOnly(home);
+    ASSERT_TRUE(readOnly.active());
+    const QString unwritable =
+        QStringLiteral("The folder cannot be written to. Please choose another folder.\n");
     struct Case {
         const char* what;
         std::function<void(CRecordWizardDlg&)> change;
-        const char* message;
+        const char* message; // or the whole text:
+        QString text;
         std::function<QWidget*(CRecordWizardDlg&)> field;
     } cases[] = {
         {"empty name", [](CRecordWizardDlg& d) { d.nameEdit()->setText(QStringLiteral("  ")); },
-         "ids_errnullname", [](CRecordWizardDlg& d) { return d.nameEdit(); }},
+         "ids_errnullname", {}, [](CRecordWizardDlg& d) { return d.nameEdit(); }},
         {"name with a slash",
          [](CRecordWizardDlg& d) { d.nameEdit()->setText(QStringLiteral("../up")); }, "ids_filenr",
-         [](CRecordWizardDlg& d) { return d.nameEdit(); }},
+         {}, [](CRecordWizardDlg& d) { return d.nameEdit(); }},
         {"name of dots", [](CRecordWizardDlg& d) { d.nameEdit()->setText(QStringLiteral("..")); },
-         "ids_filenamedots", [](CRecordWizardDlg& d) { return d.nameEdit(); }},
+         "ids_filenamedots", {}, [](CRecordWizardDlg& d) { return d.nameEdit(); }},
         {"name of one dot", [](CRecordWizardDlg& d) { d.nameEdit()->setText(QStringLiteral(".")); },
-         "ids_filenamedots", [](CRecordWizardDlg& d) { return d.nameEdit(); }},
+         "ids_filenamedots", {}, [](CRecordWizardDlg& d) { return d.nameEdit(); }},
         {"time limit 0",
          [](CRecordWizardDlg& d) {
              d.timeLimitCheck()->setChecked(true);
              d.timeLimitEdit()->setText(QStringLiteral("0"));
          },
-         "ids_outofrange", [](CRecordWizardDlg& d) { return d.timeLimitEdit(); }},
+         "ids_outofrange", {}, [](CRecordWizardDlg& d) { return d.timeLimitEdit(); }},
         {"time limit above ten hours",
          [](CRecordWizardDlg& d) {
              d.timeLimitCheck()->setChecked(true);
              d.timeLimitEdit()->setText(QStringLiteral("36001"));
          },
-         "ids_outofrange", [](CRecordWizardDlg& d) { return d.timeLimitEdit(); }},
+         "ids_outofrange", {}, [](CRecordWizardDlg& d) { return d.timeLimitEdit(); }},
         {"frame limit not a number",
          [](CRecordWizardDlg& d) {
              d.frameLimitCheck()->setChecked(true);
              d.frameLimitEdit()->setText(QStringLiteral("12a"));
          },
-         "ids_integerinvalid", [](CRecordWizardDlg& d) { return d.frameLimitEdit(); }},
+         "ids_integerinvalid", {}, [](CRecordWizardDlg& d) { return d.frameLimitEdit(); }},
         {"folder too long",
          [](CRecordWizardDlg& d) {
              d.folderEdit()->setText(QStringLiteral("/tmp/") + QString(300, QLatin1Char('a')));
          },
-         nullptr, [](CRecordWizardDlg& d) { return d.folderEdit(); }},
+         nullptr, {}, [](CRecordWizardDlg& d) { return d.folderEdit(); }},
         {"folder below a file",
          [plain](CRecordWizardDlg& d) {
              d.folderEdit()->setText(plain + QStringLiteral("/sub"));
          },
-         "ids_writabledir", [](CRecordWizardDlg& d) { return d.folderEdit(); }},
+         nullptr,
+         unwritable + plain + QStringLiteral("/sub: ") +
+             QString::fromLocal8Bit(std::strerror(ENOTDIR)),
+         [](CRecordWizardDlg& d) { return d.folderEdit(); }},
+        {"folder in a read-only home",
+         [home](CRecordWizardDlg& d) {
+             d.folderEdit()->setText(home + QStringLiteral("/Videos"));
+         },
+         nullptr,
+         unwritable + home + QStringLiteral("/Videos: ") +
+             QString::fromLocal8Bit(std::strerror(readOnly.code())),
+         [](CRecordWizardDlg& d) { return d.folderEdit(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,8 +173,9 @@ TEST_F(RecordWizardDlgTest, RefusedFieldsKeepTheDialogOpen)
         EXPECT_NE(dlg.result(), QDialog::Accepted);
         EXPECT_TRUE(dlg.isVisible());
         ASSERT_EQ(refused.size(), 1);
-        const QString expected = c.message ? i18n_string(QString::fromLatin1(c.message))
-                                           : PathTooLongText(dlg.folderEdit()->PathLimit());
+        const QString expected = c.message        ? i18n_string(QString::fromLatin1(c.message))
+                                 : !c.text.isEmpty() ? c.text
+                                                     : PathTooLongText(dlg.folderEdit()->PathLimit());
         EXPECT_EQ(refused.constFirst(), expected);
         QApplication::processEvents();
         EXPECT_EQ(QApplication::focusWidget(), c.field(dlg));

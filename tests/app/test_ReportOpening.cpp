@@ -14,6 +14,7 @@
 #include "QtAppEnvironment.h"
 #include "tests/app/fixtures/AppEvents.h"
 #include "tests/FileSizeLimit.h"
+#include "tests/ReadOnlyFolder.h"
 #include "tests/RealTimeSlack.h"
 #include "tests/browser/ReportFixtures.h"
 
@@ -138,6 +139,37 @@ TEST(ReportOpening, AReportThatCannotBeWrittenNamesItsFileAndTheReason)
     EXPECT_TRUE(shown.front().endsWith(suffix)) << shown.front().toStdString();
     EXPECT_EQ(QDir(reports).entryList(QDir::Files | QDir::Hidden), QStringList());
 
+    SetWrittenDocumentFolder({});
+    TheViewServices() = ViewServices{};
+}
+
+// A read-only home: the Reports folder cannot be made, and the user is told which folder and why.
+TEST(ReportOpening, AReportsFolderThatCannotBeMadeIsNamedWithTheReason)
+{
+    const QString company = QStringLiteral("Corvane"), product = QStringLiteral("ReportReadOnly");
+    ASSERT_NO_FATAL_FAILURE(InstallWordTemplate(company, product));
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    const QString reports = home + QStringLiteral("/Reports");
+    SetWrittenDocumentFolder(reports);
+    QStringList shown;
+    TheViewServices().messageBox = [&](const QString& text, uint32_t, QWidget*) {
+        shown << text;
+        return 1;
+    };
+    InstallReportServices(company, product);
+    ASSERT_TRUE(TheViewServices().createReport);
+    {
+        const ReadOnlyFolder readOnly(home);
+        ASSERT_TRUE(readOnly.active());
+        TheViewServices().createReport(ReportData{}, QStringLiteral("Orbelund.docx"), nullptr);
+        EXPECT_EQ(shown, QStringList{QStringLiteral("The folder cannot be written to. Please "
+                                                    "choose another folder.\n") +
+                                     reports + QStringLiteral(": ") +
+                                     QString::fromLocal8Bit(std::strerror(readOnly.code()))});
+    }
+    EXPECT_FALSE(QFileInfo::exists(reports));
     SetWrittenDocumentFolder({});
     TheViewServices() = ViewServices{};
 }

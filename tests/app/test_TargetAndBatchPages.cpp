@@ -9,6 +9,7 @@
 #include "video/CaptureNaming.h"
 
 #include "QtAppEnvironment.h"
+#include "tests/ReadOnlyFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -46,6 +49,7 @@ struct Pages : ::testing::Test {
         hooks.inform = [this](const QString& t) { told << t; };
         hooks.askName = [this]() -> std::optional<QString> { return nextName; };
         hooks.openFile = [this] { return chosenFile; };
+        hooks.saveFile = [this] { return chosenFile; };
         page = std::make_unique<CTargetPage>(context, hooks);
         return page.get();
     }
@@ -124,6 +128,22 @@ TEST_F(Pages, DamagedImportKeepsTheListAndHostileNamesStayInside)
             EXPECT_FALSE(folder.contains(QStringLiteral("/../")));
             EXPECT_FALSE(folder.endsWith(QStringLiteral("/CON")));
         }
+}
+
+// Export into a read-only folder: the user is told which file could not be written and why.
+TEST_F(Pages, AnExportThatCannotBeWrittenNamesTheFileAndWhy)
+{
+    const QString home = dir.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    const ReadOnlyFolder readOnly(home);
+    ASSERT_TRUE(readOnly.active());
+    CTargetPage* p = Page();
+    chosenFile = home + QStringLiteral("/targets.tgt");
+    p->OnExport();
+    EXPECT_EQ(told, QStringList{QStringLiteral("The folder cannot be written to. Please choose "
+                                               "another folder.\n") +
+                                chosenFile + QStringLiteral(": ") +
+                                QString::fromLocal8Bit(std::strerror(readOnly.code()))});
 }
 
 TEST(BatchRecordPage, FieldChecks)

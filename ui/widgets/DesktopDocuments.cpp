@@ -3,7 +3,9 @@
 
 #include "platform/i18n/I18n.h"
 #include "platform/win/FileNameText.h"
+#include "platform/win/FolderMaking.h"
 #include "platform/win/ProgramStart.h"
+#include "platform/win/WholeFileWrite.h"
 #include "ui/widgets/DialogMessages.h"
 
 #include <QCoreApplication>
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cerrno>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcDesktopDocuments, "orbelund.ui.documents")
@@ -86,10 +89,10 @@ QString WrittenDocumentFolder()
         .filePath(QStringLiteral("Reports"));
 }
 
-QString NewWrittenDocumentPath(const QString& stem, const QString& suffix)
+QString NewWrittenDocumentPath(const QString& stem, const QString& suffix, QString* reason)
 {
     const QString folder = WrittenDocumentFolder();
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    if (!MakeFolderPath(folder, reason))
         return {};
     // The stem is a name, never a way into another folder.
     QString name = stem;
@@ -99,13 +102,14 @@ QString NewWrittenDocumentPath(const QString& stem, const QString& suffix)
     const QString stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
     const QString base = name.isEmpty() ? stamp : name + QLatin1Char(' ') + stamp;
-    const QDir dir(folder);
     for (int n = 1; n < 1000; ++n) {
-        const QString candidate = dir.filePath(
+        const QString candidate = QDir(folder).filePath(
             n == 1 ? base + suffix : QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix));
-        if (!QFileInfo::exists(candidate))
+        if (!EntryExists(candidate))
             return candidate;
     }
+    if (reason)
+        *reason = SystemReasonText(EEXIST);
     return {};
 }
 

@@ -29,8 +29,10 @@ QString WrittenDocumentFolder();
 
 // A new path in that folder named after what the document holds: "<stem> <yyyy-MM-dd
 // HH.mm.ss><suffix>", with " (2)", " (3)" ... when that name is taken. The folder is made when
-// missing; empty when it cannot be. Characters a file name cannot hold leave the stem.
-QString NewWrittenDocumentPath(const QString& stem, const QString& suffix);
+// missing; empty when it cannot be, with the system's reason. Characters a file name cannot hold
+// leave the stem.
+QString NewWrittenDocumentPath(const QString& stem, const QString& suffix,
+                               QString* reason = nullptr);
 
 // Opens a written document in the desktop's program for it. When the desktop has none (or it
 // cannot be started), missingText is shown with the exclamation icon, followed by where the

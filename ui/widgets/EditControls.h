@@ -40,6 +40,9 @@ private:
     std::function<void()> m_post;
 };
 
+// The longest path a path field keeps unless its owner sets another limit.
+inline constexpr int DefaultPathLimit = 260;
+
 // An edit with a browse button at its right end that picks a file or a folder.
 class CMFCEditBrowseCtrlEx : public QLineEdit {
 public:
@@ -55,7 +58,7 @@ public:
     // Where the chooser starts while the field is empty or holds a relative name (which the
     // owner resolves below this folder).
     void SetBrowseBase(const QString& folder) { m_base = folder; }
-    // The longest path the owner keeps (260 unless set). The field itself takes any length, so
+    // The longest path the owner keeps (DefaultPathLimit unless set). The field itself takes any length, so
     // nothing typed or pasted is cut in silence: a longer path is refused with a message, by
     // the browse button here and by the owner on OK (PathTooLongText).
     void SetPathLimit(int units) { m_pathLimit = units; }
@@ -78,7 +81,7 @@ private:
     QString m_filter;
     QString m_defaultExtension;
     QString m_base;
-    int m_pathLimit = 260;
+    int m_pathLimit = DefaultPathLimit;
     QAction* m_browse = nullptr;
 };
 

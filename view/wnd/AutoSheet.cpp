@@ -355,11 +355,12 @@ bool CAutoSheet::ResolveFolderControl(QLineEdit* control, QString& out, const QS
 
 bool CAutoSheet::EnsureWritableFolder(const QString& path, QLineEdit* control)
 {
-    switch (::EnsureWritableFolder(path)) {
+    QString why;
+    switch (::EnsureWritableFolder(path, &why)) {
     case FolderCheck::Ok:
         return true;
     case FolderCheck::NotWritable:
-        Warn(control, QStringLiteral("ids_writabledir"));
+        WarnText(control, UnwritableFolderText(path, why));
         return false;
     case FolderCheck::Failed:
         break;

@@ -224,11 +224,12 @@ bool CCaptureNamingBox::Read(bool checkFolder, TriggerNaming& out)
         return false;
     }
     if (checkFolder) {
-        const FolderCheck check = path.isEmpty() ? FolderCheck::Failed : EnsureWritableFolder(path);
+        QString why;
+        const FolderCheck check = EnsureWritableFolder(path, &why);
         if (check != FolderCheck::Ok) {
             m_folder->setFocus();
             if (check == FolderCheck::NotWritable || path.isEmpty())
-                Tell(Tr("ids_writabledir"));
+                Tell(UnwritableFolderText(path, why));
             return false;
         }
     }

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,8 +103,10 @@ TEST_F(DesktopDocuments, AFolderThatCannotBeMadeGivesNoPath)
     QFile blocker(dir.filePath(QStringLiteral("Reports")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_EQ(NewWrittenDocumentPath(QStringLiteral("Profile"), QStringLiteral(".xlsx")),
+    QString why;
+    EXPECT_EQ(NewWrittenDocumentPath(QStringLiteral("Profile"), QStringLiteral(".xlsx"), &why),
               QString());
+    EXPECT_EQ(why, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
 }
 
 TEST_F(DesktopDocuments, WithoutAProgramForTheFileTheUserLearnsWhereItIs)

@@ -3,6 +3,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
+#include "tests/ReadOnlyFolder.h"
 #include "ui/widgets/DialogMessages.h"
 #include "ui/widgets/EditControls.h"
 #include "ui/widgets/ModalChoosers.h"
@@ -26,6 +27,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -304,17 +307,28 @@ TEST_F(Wizard, ImageFoldersResolveBelowTheCaptureFolderAndMustBeUsable)
     QFile blocker(dir.filePath(QStringLiteral("blocker")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    const QString home = dir.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    const ReadOnlyFolder readOnly(home);
+    ASSERT_TRUE(readOnly.active());
     struct Case {
         const char* what;
         QString typed;
         QString path;        // empty: refused
-        const char* refusal; // shown text; empty: none
+        const char* refusal; // key of the shown text; empty: none
+        QString text;        // or the whole shown text
     } const cases[] = {
-        {"relative name", QStringLiteral(" series "), QDir(captures).filePath("series"), ""},
-        {"absolute name", dir.filePath(QStringLiteral("abs/x/../y")), dir.filePath("abs/y"), ""},
-        {"nothing typed", QStringLiteral("  "), QString(), "ids_invaliddir"},
+        {"relative name", QStringLiteral(" series "), QDir(captures).filePath("series"), "", {}},
+        {"absolute name", dir.filePath(QStringLiteral("abs/x/../y")), dir.filePath("abs/y"), "",
+         {}},
+        {"nothing typed", QStringLiteral("  "), QString(), "ids_invaliddir", {}},
         // A file where a folder should be: refused without a message.
-        {"file in the way", dir.filePath(QStringLiteral("blocker/sub")), QString(), ""},
+        {"file in the way", dir.filePath(QStringLiteral("blocker/sub")), QString(), "", {}},
+        // A read-only home: the folder is named with the system's reason.
+        {"read-only home", home + QStringLiteral("/Pictures"), QString(), "",
+         QStringLiteral("The folder cannot be written to. Please choose another folder.\n") +
+             home + QStringLiteral("/Pictures: ") +
+             QString::fromLocal8Bit(std::strerror(readOnly.code()))},
     };
     for (const Case& c : cases) {
         refused.clear();
@@ -327,7 +341,10 @@ TEST_F(Wizard, ImageFoldersResolveBelowTheCaptureFolderAndMustBeUsable)
         if (!c.path.isEmpty()) {
             EXPECT_TRUE(QDir(c.path).exists()) << c.what;
         }
-        EXPECT_EQ(refused, *c.refusal ? QStringList{Text(c.refusal)} : QStringList()) << c.what;
+        const QStringList told = *c.refusal       ? QStringList{Text(c.refusal)}
+                                 : !c.text.isEmpty() ? QStringList{c.text}
+                                                     : QStringList();
+        EXPECT_EQ(refused, told) << c.what;
     }
 }
 

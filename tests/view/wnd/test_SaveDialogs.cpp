@@ -18,6 +18,7 @@
 
 #include "WidgetApp.h"
 #include "tests/RawDngRead.h"
+#include "tests/ReadOnlyFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -513,6 +516,38 @@ TEST_F(Dialogs, BatchSaveOffersTheWholeNamingAndKeepsIt)
     EXPECT_EQ(profile->getString(QStringLiteral("Auto"), QStringLiteral("Path"), QString()), out);
     EXPECT_EQ(profile->getInt(QStringLiteral("Auto"), QStringLiteral("SeqStart"), -1), 41);
     SetDialogMessageHook(before);
+}
+
+// Batch save into a folder of a read-only home: the dialog stays open and names the folder with
+// the system's reason.
+TEST_F(Dialogs, BatchSaveNamesTheFolderItCannotWriteInAndWhy)
+{
+    const QString home = dir.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    const ReadOnlyFolder readOnly(home);
+    ASSERT_TRUE(readOnly.active());
+    CaptureNamingSetup setup;
+    setup.formats = {QStringLiteral("png (PNG)")};
+    setup.naming.prefix = QStringLiteral("cell_");
+    setup.naming.extension = QStringLiteral("png");
+    setup.naming.folder = dir.filePath(QStringLiteral("out"));
+    setup.captureFolder = setup.naming.folder;
+    setup.stem = [](int32_t, uint32_t number) { return QString::number(number); };
+    int stores = 0;
+    setup.storeNaming = [&](const TriggerNaming&, bool) { ++stores; };
+    QStringList told;
+    const DialogMessageHook before =
+        SetDialogMessageHook([&](MsgIcon, const QString& text) { return told << text, true; });
+    CBatchSaveDlg dialog(setup);
+    dialog.namingBox()->folderEdit()->setText(home + QStringLiteral("/Pictures"));
+    dialog.accept();
+    SetDialogMessageHook(before);
+    EXPECT_EQ(dialog.result(), int(QDialog::Rejected)) << "still open";
+    EXPECT_EQ(told, QStringList{QStringLiteral("The folder cannot be written to. Please choose "
+                                               "another folder.\n") +
+                                home + QStringLiteral("/Pictures: ") +
+                                QString::fromLocal8Bit(std::strerror(readOnly.code()))});
+    EXPECT_EQ(stores, 0);
 }
 
 } // namespace
