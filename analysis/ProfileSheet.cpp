@@ -2,8 +2,8 @@
 #include "analysis/ProfileSheet.h"
 
 #include "analysis/ProfileSamples.h"
-
-#include <QFile>
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
 
 #include <xlsxwriter.h>
 
@@ -11,7 +11,8 @@
 
 bool WriteProfileWorkbook(const QString& path, const std::vector<COLORREF16>& samples, int level)
 {
-    const QByteArray name = QFile::encodeName(path);
+    // By the name's bytes: the workbook goes where the path says, whatever its name holds.
+    const QByteArray name = EncodeFileNameQt(path);
     lxw_workbook* book = workbook_new(name.constData());
     if (!book)
         return false;
@@ -34,7 +35,7 @@ bool WriteProfileWorkbook(const QString& path, const std::vector<COLORREF16>& sa
     // Closing writes the file and frees the book whether or not the rows went in.
     const bool written = workbook_close(book) == LXW_NO_ERROR;
     if (!ok || !written) {
-        QFile::remove(path);
+        RemoveFileByName(path);
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "app/ProgramPaths.h"
 #include "platform/imgora/Imgora.h"
 #include "platform/imgora/ImgoraFormats.h"
+#include "platform/win/FileByName.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -62,7 +63,9 @@ QStringList FindReportTemplates(const QString& pattern, const QString& company,
     const QString folder = ReportTemplateFolder(company, product);
     if (folder.isEmpty())
         return {};
-    return QDir(folder).entryList({pattern}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList names = FolderFileNames(folder, {pattern});
+    names.sort();
+    return names;
 }
 
 void* ProcessingLibAlloc(size_t size)

@@ -1,5 +1,6 @@
 // dlopen-based loading of the camera SDK and the network-camera library.
 #include "app/LibraryLoader.h"
+#include "platform/win/FileNameText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,9 +19,10 @@ LoadedLibrary LoadLibraryBesideProgram(const QString& fileName, const QString& p
         candidates << QDir(programFolder).filePath(fileName);
     candidates << fileName;
     for (const QString& candidate : candidates) {
-        if (candidate.contains(QLatin1Char('/')) && !QFileInfo::exists(candidate))
+        if (candidate.contains(QLatin1Char('/')) && !PathExists(candidate))
             continue;
-        library.handle = ::dlopen(QFile::encodeName(candidate).constData(), RTLD_NOW | RTLD_LOCAL);
+        // By the bytes of its name: the program may lie in a folder whose name is not text.
+        library.handle = ::dlopen(EncodeFileNameQt(candidate).constData(), RTLD_NOW | RTLD_LOCAL);
         if (library.handle) {
             library.path = candidate;
             break;

@@ -1,5 +1,7 @@
 // Main frame creation, its message hub, status-bar kinds, device-change timers and closing.
 #include "app/MainFrame.h"
+#include "platform/win/FileNameText.h"
+#include "platform/win/FileUriList.h"
 #include "view/ViewServices.h"
 
 #include "analysis/widgets/HistogramPane.h"
@@ -101,14 +103,13 @@ QString FindHelpFile(const QString& helpFolder, const QString& language)
 {
     if (helpFolder.isEmpty())
         return {};
-    const QDir dir(helpFolder);
     if (language != QLatin1String("en")) {
-        const QString own = dir.filePath(language + QStringLiteral(".pdf"));
-        if (QFileInfo(own).isFile())
+        const QString own = QDir(helpFolder).filePath(language + QStringLiteral(".pdf"));
+        if (IsRegularFilePath(own))
             return own;
     }
-    const QString en = dir.filePath(QStringLiteral("en.pdf"));
-    return QFileInfo(en).isFile() ? en : QString();
+    const QString en = QDir(helpFolder).filePath(QStringLiteral("en.pdf"));
+    return IsRegularFilePath(en) ? en : QString();
 }
 
 CMainFrame::CMainFrame(MainFrameConfig config) : m_cfg(std::move(config)), m_deviceTimers(*this)
@@ -312,7 +313,7 @@ void CMainFrame::buildMenus()
         connect(help, &QAction::triggered, this, [this] {
             const QString file = FindHelpFile(m_cfg.helpFolder, i18n_current().key);
             if (!file.isEmpty())
-                QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+                QDesktopServices::openUrl(QUrl::fromEncoded(FileUri(file)));
         });
     }
     connect(command(Cmd::AppExit), &QAction::triggered, this, &QWidget::close);
@@ -429,7 +430,7 @@ void CMainFrame::fillRecentFileMenu(QMenu* menu)
     first->setEnabled(false);
     for (int i = 0; i < count; ++i) {
         const QString path = m_cfg.recentFiles->paths()[i];
-        QAction* entry = menu->addAction(m_cfg.recentFiles->MenuText(i, QDir::currentPath()));
+        QAction* entry = menu->addAction(m_cfg.recentFiles->MenuText(i, CurrentFolderPath()));
         entry->setData(Cmd::RecentFileFirst + uint32_t(i));
         entry->setToolTip(path);
         connect(entry, &QAction::triggered, this, [this, path] {

@@ -11,6 +11,7 @@
 #include "browser/wnd/FoldersPane.h"
 #include "browser/wnd/ThumbnailView.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/ScreenDpi.h"
@@ -164,7 +165,7 @@ bool CMainFrame::BrowseContainingFolder(const QString& documentPath)
 {
     if (documentPath.isEmpty() || !documentPath.contains(u'/') || !m_foldersPane)
         return false;
-    const QString folder = QFileInfo(documentPath).absolutePath();
+    const QString folder = ParentFolderPath(documentPath);
     if (QDockWidget* dock = pane(PaneId::Folders); dock && dock->isHidden())
         dock->show();
     m_foldersPane->SelectFolder(folder);

@@ -14,6 +14,8 @@
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/StreamUrl.h"
 #include "platform/tesvik/TesvikSource.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/WindowMessages.h"
@@ -140,7 +142,7 @@ void CMainFrame::OnOpenUrl()
         return;
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (folder.isEmpty())
-        folder = QDir::tempPath();
+        folder = TemporaryFolderPath();
     OpenAddress(dialog.address(), folder);
 }
 
@@ -159,7 +161,7 @@ void CMainFrame::OpenAddress(const QString& address, const QString& downloadFold
         bool loaded = false;
         OnOpenPath(file, &loaded);
         if (!loaded)
-            QFile::remove(file);
+            RemoveFileByName(file);
         return;
     }
     const std::string scheme = StreamUrlScheme(address.trimmed().toStdString());

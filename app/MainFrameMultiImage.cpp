@@ -17,6 +17,7 @@
 #include "multiimage/wnd/StitchView.h"
 #include "platform/i18n/I18n.h"
 #include "platform/pixolan/ZivaStitch.h"
+#include "platform/win/FileByName.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
 #include "ui/widgets/DialogMessages.h"
@@ -114,7 +115,10 @@ std::vector<std::u16string> AskForImageFiles(QWidget* parent, const QString& tit
                                   QStringLiteral("*.tif"),  QStringLiteral("*.tiff"),
                                   QStringLiteral("*.webp"), QStringLiteral("*.jp2"),
                                   QStringLiteral("*.ppm"),  QStringLiteral("*.pnm")};
-    QStringList names = QDir(answer->path).entryList(patterns, QDir::Files | QDir::Readable);
+    QStringList names;
+    for (const QString& name : FolderFileNames(answer->path, patterns))
+        if (IsReadablePath(QDir(answer->path).filePath(name)))
+            names << name;
     QCollator collator;
     collator.setNumericMode(true);
     std::sort(names.begin(), names.end(), collator);

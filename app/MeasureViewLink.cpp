@@ -22,11 +22,11 @@
 #include "measure/table/MeasureTable.h"
 #include "measure/tools/ToolSet.h"
 #include "platform/i18n/I18n.h"
-#include "platform/win/SaveFileCommit.h"
+#include "platform/win/FileNameText.h"
+#include "platform/win/WholeFileWrite.h"
 #include "view/ViewCommands.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeView.h"
-#include "platform/win/FileNameText.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -35,7 +35,6 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -529,14 +528,9 @@ bool ExportMsmFile(const MeasureController& c, const QString& path, QString* err
             *error = i18n_string(QStringLiteral("ids_measuresavefail"));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    file.write(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
-    return CommitWholeFile(file, error);
+    return WriteWholeFile(
+        path, QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size())),
+        error);
 }
 
 std::optional<ProfileShape> ProfileShapeOf(MeasureController& c)

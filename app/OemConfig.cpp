@@ -1,5 +1,6 @@
 // Deciphers and parses the OEM file into OemConfig.
 #include "app/OemConfig.h"
+#include "platform/win/FileByName.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -233,8 +234,8 @@ OemReadResult ReadOemFile(const QString& path, const OemKeyRecord& key)
 {
     if (path.isEmpty())
         return Fatal("the exml file is missing.");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenFileByName(file, path, QIODevice::ReadOnly))
         return Fatal("The exml file is missing.");
     const qint64 size = file.size();
     if (size < 1 || size > MaxOemFileBytes)

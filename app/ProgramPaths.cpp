@@ -1,7 +1,9 @@
 // Program name and folder from the command line, side files, the per-process temporary folder.
 #include "app/ProgramPaths.h"
 
+#include "platform/win/FileByName.h"
 #include "platform/win/FileNameText.h"
+#include "platform/win/FolderMaking.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,10 +20,9 @@
 ProgramPaths ProgramPathsFromArgv0(const QString& argv0, const QString& applicationDir)
 {
     ProgramPaths p;
-    const QFileInfo info(argv0);
-    p.name = info.fileName();
+    p.name = QFileInfo(argv0).fileName();
     if (argv0.contains(QLatin1Char('/')))
-        p.folder = QDir::cleanPath(info.absolutePath());
+        p.folder = ParentFolderPath(argv0);
     else
         p.folder = applicationDir;
     return p;
@@ -30,10 +31,10 @@ ProgramPaths ProgramPathsFromArgv0(const QString& argv0, const QString& applicat
 QString FindProgramSideFile(const ProgramPaths& paths, const QString& extension)
 {
     const QString file = paths.name + extension;
-    QDir parent(paths.folder);
-    if (parent.cdUp()) {
-        const QString candidate = parent.filePath(file);
-        if (QFileInfo(candidate).isFile())
+    const QString parent = QDir::cleanPath(paths.folder + QStringLiteral("/.."));
+    if (parent != QDir::cleanPath(paths.folder) && IsFolderPath(parent)) {
+        const QString candidate = QDir(parent).filePath(file);
+        if (IsRegularFilePath(candidate))
             return candidate;
     }
     return QDir(paths.folder).filePath(file);
@@ -51,7 +52,7 @@ QString UserDataFolder(const QString& company, const QString& product)
         return {};
     const QString folder =
         base + QLatin1Char('/') + safe(company) + QLatin1Char('/') + safe(product);
-    return QDir().mkpath(folder) ? folder : QString();
+    return MakeFolderPath(folder) ? folder : QString();
 }
 
 QString GetUserDataPath(const ProgramPaths& paths, const QString& company, const QString& product,
@@ -80,8 +81,8 @@ bool ProcessRuns(qint64 pid)
         return false;
     if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
         return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
+    QFile stat;
+    if (!OpenFileByName(stat, QStringLiteral("/proc/%1/stat").arg(pid), QIODevice::ReadOnly))
         return true;
     // "pid (name) state ...": the name may hold blanks and brackets; the state follows the last.
     const QByteArray line = stat.read(4096);
@@ -94,7 +95,7 @@ bool ProcessRuns(qint64 pid)
 
 QString ProcessTempFolder(const QString& product, qint64 pid)
 {
-    return QDir(QDir::tempPath())
+    return QDir(TemporaryFolderPath())
         .filePath(QStringLiteral("%1-%2").arg(TempFolderStem(product)).arg(pid));
 }
 
@@ -110,7 +111,7 @@ bool RemoveProcessTempFolder(const QString& folder, const QString& product, qint
 QStringList RemoveStaleProcessTempFolders(const QString& product, qint64 ownPid)
 {
     QStringList removed;
-    const QString base = QDir::tempPath();
+    const QString base = TemporaryFolderPath();
     const QString prefix = TempFolderStem(product) + QLatin1Char('-');
     for (const QString& name : FolderEntryNames(base)) {
         if (!name.startsWith(prefix))

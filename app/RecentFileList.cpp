@@ -83,7 +83,7 @@ QString CRecentFileListEx::MenuText(int index, const QString& currentFolder) con
         prefix = QStringLiteral("%1 ").arg(number);
     QString name = m_paths[index];
     if (!currentFolder.isEmpty()) {
-        const QString folder = QDir(currentFolder).absolutePath() + QLatin1Char('/');
+        const QString folder = AbsoluteFilePath(currentFolder) + QLatin1Char('/');
         if (name.startsWith(folder))
             name = name.mid(folder.size());
     }

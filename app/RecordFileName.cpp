@@ -2,6 +2,8 @@
 #include "app/RecordFileName.h"
 
 #include "app/AutoFileName.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,12 +21,12 @@ QString Extension(int32_t container)
 
 // The highest running number of a recording in the folder named as numbered recordings of this
 // title and container are ("<title>-0012.ser", "0012.ser" without a title); 0 when none.
-uint32_t HighestRecordNumber(const QDir& folder, const QString& title, const QString& ext)
+uint32_t HighestRecordNumber(const QString& folder, const QString& title, const QString& ext)
 {
     const QString head = title.isEmpty() ? QString() : title + QLatin1Char('-');
     const QString tail = QLatin1Char('.') + ext;
     uint32_t highest = 0;
-    const QStringList names = folder.entryList({head + QStringLiteral("*") + tail}, QDir::Files);
+    const QStringList names = FolderFileNames(folder, {head + QStringLiteral("*") + tail});
     for (const QString& name : names) {
         const QString digits = name.mid(head.size(), name.size() - head.size() - tail.size());
         if (digits.size() < 4 || digits.size() > 9)
@@ -53,9 +55,9 @@ std::optional<RecordFileChoice> MakeRecordFileName(const RecordNaming& naming, u
                                                    const QDateTime& now, bool allowRename,
                                                    const RecordRenameQuestion& ask)
 {
-    const QDir folder(naming.folder);
+    const QString& folder = naming.folder;
     const QString ext = Extension(naming.container);
-    auto exists = [&](const QString& name) { return QFileInfo::exists(folder.filePath(name)); };
+    auto exists = [&](const QString& name) { return PathExists(QDir(folder).filePath(name)); };
     const bool rename = naming.showRename && allowRename && ask;
     QString name;
     if (naming.format > 5) {
@@ -90,7 +92,7 @@ std::optional<RecordFileChoice> MakeRecordFileName(const RecordNaming& naming, u
                            : QStringLiteral("%1%2(%3).%4").arg(naming.title, stem).arg(k).arg(ext);
     }
     RecordFileChoice choice;
-    choice.path = folder.filePath(name);
+    choice.path = QDir(folder).filePath(name);
     choice.seconds = naming.limitTimeOn ? naming.limitTime : 0;
     choice.frames = naming.limitFrameOn ? naming.limitFrame : 0;
     return choice;

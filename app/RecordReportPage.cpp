@@ -11,11 +11,12 @@
 #include "measure/shapes/GdiDeviceContext.h"
 #include "measure/shapes/LuaEvaluations.h"
 #include "platform/imgora/Imgora.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/WholeFileWrite.h"
 #include "ui/widgets/ExportOptionsDlg.h"
 
 #include <QFile>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <span>
 
@@ -32,15 +33,12 @@ std::optional<DecodedFile> Decode(const QString& fileName, const QByteArray& byt
 {
     // The library reads some formats (the measurement files among them) by their extension
     // from a file: the bytes go to a private file of the stored name for the moment.
-    const QTemporaryDir folder;
+    const TemporaryFolder folder;
     if (!folder.isValid())
         return std::nullopt;
     const QString path = folder.filePath(SanitizedDbFileName(fileName));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return std::nullopt;
-    }
+    if (!WriteWholeFile(path, bytes, nullptr))
+        return std::nullopt;
     ImageSaveInfo info{};
     if (withMeasurements)
         info.measureBlobSize = 1; // asks for the measurement blob

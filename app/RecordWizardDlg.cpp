@@ -4,6 +4,7 @@
 #include "app/ChosenFolder.h"
 #include "app/RecordMp4OptionsDlg.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileNameText.h"
 #include "ui/TypedFileName.h"
 #include "ui/widgets/EditControls.h"
 #include "view/CaptureFolderCheck.h"
@@ -163,9 +164,9 @@ void CRecordWizardDlg::accept()
     c.mp4Speed = m_speed->currentIndex();
     c.showRename = m_rename->isChecked();
     const QString path = RecordWizardPath(c);
-    if (QFileInfo::exists(path) &&
-        !(m_hooks.ask &&
-          m_hooks.ask(WizardText("ids_savedlgreplace").arg(QDir::toNativeSeparators(path))))) {
+    if (PathExists(path) &&
+        !(m_hooks.ask && m_hooks.ask(WizardText("ids_savedlgreplace")
+                                         .arg(ShownFileName(QDir::toNativeSeparators(path)))))) {
         m_name->setFocus();
         return;
     }

@@ -11,7 +11,9 @@
 #include "app/TesvikCallbacks.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "platform/tesvik/TesvikRecording.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/FileUriList.h"
+#include "platform/win/FolderMaking.h"
 #include "ui/widgets/DialogMessages.h"
 #include "ui/widgets/EditControls.h"
 #include "video/CaptureNaming.h"
@@ -22,7 +24,6 @@
 
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
@@ -81,7 +82,7 @@ QString CScopeApp::RecordFolder()
     const QString base = ResolveCaptureFolder(
         m_profile->getString(QStringLiteral("Record"), QStringLiteral("Path"), QString()),
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), m_identity.product,
-        QDir::currentPath());
+        CurrentFolderPath());
     const int scheme =
         std::clamp(m_profile->getInt(QStringLiteral("Record"), QStringLiteral("Subdir"), 6), 0, 7);
     const QString folder =
@@ -89,8 +90,9 @@ QString CScopeApp::RecordFolder()
                             m_profile->getString(QStringLiteral("Settings"),
                                                  QStringLiteral("Target"), QStringLiteral("NA")),
                             QDate::currentDate());
-    // Created when missing; a folder that cannot be made shows when the file cannot be.
-    QDir().mkpath(folder);
+    // Created when missing, by its bytes; a folder that cannot be made shows when the file
+    // cannot be.
+    MakeFolderPath(folder);
     return folder;
 }
 
@@ -100,7 +102,7 @@ QString CScopeApp::CaptureFolder(bool create)
     const QString base =
         ResolveCaptureFolder(m_profile->getString(section, QStringLiteral("Path"), QString()),
                              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                             m_identity.product, QDir::currentPath());
+                             m_identity.product, CurrentFolderPath());
     const int scheme = std::clamp(m_profile->getInt(section, QStringLiteral("Subdir"), 6), 0, 7);
     const QString folder =
         AppendDateSubfolder(base, scheme,
@@ -108,8 +110,8 @@ QString CScopeApp::CaptureFolder(bool create)
                                                  QStringLiteral("Target"), QStringLiteral("NA")),
                             QDate::currentDate());
     if (create)
-        QDir().mkpath(folder);
-    return QFileInfo(folder).isDir() ? folder : QString();
+        MakeFolderPath(folder);
+    return IsFolderPath(folder) ? folder : QString();
 }
 
 QString CScopeApp::AstroCaptureFolder()
@@ -117,7 +119,7 @@ QString CScopeApp::AstroCaptureFolder()
     const QString base = ResolveCaptureFolder(
         m_profile->getString(QStringLiteral("Autoastro"), QStringLiteral("Path"), QString()),
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), m_identity.product,
-        QDir::currentPath());
+        CurrentFolderPath());
     const int scheme = std::clamp(
         m_profile->getInt(QStringLiteral("Autoastro"), QStringLiteral("Subdir"), 6), 0, 7);
     const QString folder =
@@ -125,7 +127,7 @@ QString CScopeApp::AstroCaptureFolder()
                             m_profile->getString(QStringLiteral("Settings"),
                                                  QStringLiteral("Target"), QStringLiteral("NA")),
                             QDate::currentDate());
-    QDir().mkpath(folder);
+    MakeFolderPath(folder);
     return folder;
 }
 
@@ -178,7 +180,7 @@ bool CScopeApp::RunRecordWizard(TesvikRecordSetup& setup)
     initial.folder =
         ResolveCaptureFolder(m_profile->getString(section, QStringLiteral("Path"), QString()),
                              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                             m_identity.product, QDir::currentPath());
+                             m_identity.product, CurrentFolderPath());
     initial.container = i("Ext", 2) == 1 ? 1 : 0;
     initial.limitTimeOn = i("bLimitTime", 0) != 0;
     initial.limitTime = uint32_t(std::clamp(i("LimitTime", 60), 1, 36000));
@@ -222,7 +224,7 @@ bool CScopeApp::RunRecordWizard(TesvikRecordSetup& setup)
     setup.mp4.speed = c.mp4Speed;
     setup.showRename = c.showRename ? 1 : 0;
     // The dialog took a name already in use only once the user agreed to replace that file.
-    setup.replace = QFileInfo::exists(RecordWizardPath(c)) ? 1 : 0;
+    setup.replace = PathExists(RecordWizardPath(c)) ? 1 : 0;
     if (c.name == initial.name && c.folder == initial.folder && c.container == initial.container)
         m_recordCounter = counter;
     // The next dialog opens with these; quick recordings take the folder and the container.

@@ -3,6 +3,8 @@
 #include "app/ReportTemplateEdits.h"
 #include "browser/reports/ReportTemplates.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/RegistryProfile.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
@@ -194,14 +196,14 @@ void CReportPage::OnDeleteTemplate()
         return;
     if (AskBeforeLosingData(this, i18n_string(QStringLiteral("ids_deleteitem")))) {
         const QString path = m_combo->currentText();
-        QFile file(path);
-        if (file.remove() || !QFileInfo::exists(path)) {
+        QString why;
+        if (RemoveFileByName(path, &why) || !PathExists(path)) {
             m_combo->removeItem(m_combo->currentIndex());
             m_combo->setCurrentIndex(0);
             SetModified();
         } else {
             // The template is still there: the list keeps showing it.
-            ShowDialogMessage(this, MsgIcon::Exclamation, file.errorString());
+            ShowDialogMessage(this, MsgIcon::Exclamation, why);
         }
     }
     UpdateButtons();

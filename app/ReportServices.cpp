@@ -6,8 +6,10 @@
 #include "measure/table/MeasureListLayout.h"
 #include "multiimage/ProcessContextBase.h"
 #include "platform/i18n/I18n.h"
-#include "ui/widgets/ProgressDlg.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
 #include "ui/widgets/DesktopDocuments.h"
+#include "ui/widgets/ProgressDlg.h"
 #include "view/CaptureFolderCheck.h"
 #include "view/ViewServices.h"
 
@@ -120,7 +122,7 @@ void CreateReportFromTemplate(ReportData data, const QString& templateName, QWid
     if (templateName.isEmpty() && stored.isEmpty()) {
         // No default chosen: the templates are restored; the report then has none to use.
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        ClearOfficeRecoveryFiles(QDir::tempPath());
+        ClearOfficeRecoveryFiles(TemporaryFolderPath());
         CopyDefaults(folder);
         QApplication::restoreOverrideCursor();
     }
@@ -132,21 +134,21 @@ void CreateReportFromTemplate(ReportData data, const QString& templateName, QWid
                           owner);
         return;
     }
-    if (!QFileInfo::exists(*path))
+    if (!PathExists(*path))
         CopyDefaults(folder);
-    const QFileInfo info(*path);
-    if (!info.exists()) {
+    if (!PathExists(*path)) {
         // The user learns which template is missing and where it was looked for; the
         // system's words come last.
-        ShowReportProblem(i18n_string(QStringLiteral("ids_reportmissing"))
-                                  .arg(QFileInfo(*path).fileName()) +
-                              u'\n' + QDir::toNativeSeparators(*path) + u'\n' +
-                              QString::fromLocal8Bit(std::strerror(ENOENT)),
-                          owner);
+        ShowReportProblem(
+            i18n_string(QStringLiteral("ids_reportmissing")).arg(QFileInfo(*path).fileName()) +
+                u'\n' + ShownFileName(QDir::toNativeSeparators(*path)) + u'\n' +
+                QString::fromLocal8Bit(std::strerror(ENOENT)),
+            owner);
         return;
     }
-    if (!info.isFile() || !info.isReadable()) {
-        ShowReportProblem(i18n_string(QStringLiteral("ids_reportdenied")) + u'\n' + *path, owner);
+    if (!IsRegularFilePath(*path) || !IsReadablePath(*path)) {
+        ShowReportProblem(
+            i18n_string(QStringLiteral("ids_reportdenied")) + u'\n' + ShownFileName(*path), owner);
         return;
     }
     const bool excel = IsExcelTemplate(*path);

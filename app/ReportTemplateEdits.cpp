@@ -1,10 +1,12 @@
 #include "app/ReportTemplateEdits.h"
 
 #include "browser/reports/ReportTemplates.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
+#include "platform/win/FolderMaking.h"
 #include "ui/TypedFileName.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -32,10 +34,10 @@ QString ClonePath(const QString& reportFolder, const QString& fileName)
 {
     if (reportFolder.isEmpty() || !IsPlainTemplateName(fileName))
         return {};
-    const QString folder = QDir::cleanPath(QDir(reportFolder).absolutePath());
+    const QString folder = AbsoluteFilePath(reportFolder);
     const QString path = QDir::cleanPath(QDir(folder).filePath(fileName));
     // The file must land in the folder itself, not beside or below it.
-    if (QFileInfo(path).absolutePath() != folder)
+    if (ParentFolderPath(path) != folder)
         return {};
     return path;
 }
@@ -56,14 +58,14 @@ CloneNameProblem CheckCloneName(const QString& name, bool isWorkbook, const QStr
     const QString path = ClonePath(reportFolder, fileName);
     if (path.isEmpty())
         return CloneNameProblem::ForbiddenCharacter;
-    return QFileInfo::exists(path) ? CloneNameProblem::SameName : CloneNameProblem::None;
+    return PathExists(path) ? CloneNameProblem::SameName : CloneNameProblem::None;
 }
 
 QStringList ListReportTemplatePaths(const QString& reportFolder)
 {
     if (reportFolder.isEmpty())
         return {};
-    QDir().mkpath(reportFolder);
+    MakeFolderPath(reportFolder);
     QStringList paths;
     for (const QString& name : ListReportTemplateNames(reportFolder))
         paths << QDir(reportFolder).filePath(name);
@@ -93,7 +95,7 @@ int DeleteReportTemplates(const QString& reportFolder)
 {
     int deleted = 0;
     for (const QString& path : ListReportTemplatePaths(reportFolder))
-        if (QFile::remove(path))
+        if (RemoveFileByName(path))
             ++deleted;
     return deleted;
 }

@@ -4,6 +4,9 @@
 #include "app/RvUpdateVersion.h"
 #include "app/UpdateSignature.h"
 #include "libsrc/md5/Md5.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
+#include "platform/win/FolderMaking.h"
 #include "platform/win/RegistryStore.h"
 #include "platform/win/RegistryValue.h"
 
@@ -38,8 +41,8 @@ bool IsPlainFileName(const QString& name)
 
 bool FileMd5Matches(const QString& path, const uint8_t expected[16])
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenFileByName(file, path, QIODevice::ReadOnly))
         return false;
     Md5Context ctx;
     Md5Init(&ctx);
@@ -120,7 +123,7 @@ CurlPtr OpenHandle(const QString& url, const RvUpdateConfig& cfg, Transfer& t)
     curl_easy_setopt(curl.get(), CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t.limit));
     if (!cfg.caFile.isEmpty()) {
-        const QByteArray ca = QFile::encodeName(cfg.caFile);
+        const QByteArray ca = EncodeFileNameQt(cfg.caFile);
         curl_easy_setopt(curl.get(), CURLOPT_CAINFO, ca.constData());
     }
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &AppendUpdateBytes);
@@ -202,7 +205,7 @@ std::unique_ptr<RegistryStore> RvUpdater::openRegistry() const
 QString RvUpdater::downloadFolder(bool create) const
 {
     const QString folder = m_cfg.downloadRoot + QLatin1Char('/') + m_name;
-    if (create && !QDir().mkpath(folder))
+    if (create && !MakeFolderPath(folder))
         return {};
     return folder;
 }
@@ -214,8 +217,8 @@ void RvUpdater::init(const QString& applicationName, const QString& version)
     m_current = version;
     // Logging is switched on by creating the file.
     const QString logPath = m_cfg.logRoot + QLatin1Char('/') + m_name + "/rvupdate.log";
-    if (QFileInfo::exists(logPath))
-        m_log.reset(std::fopen(QFile::encodeName(logPath).constData(), "w"));
+    if (PathExists(logPath))
+        m_log.reset(std::fopen(EncodeFileNameQt(logPath).constData(), "w"));
     log(__LINE__, QStringLiteral("rvupdate_init: %1, %2").arg(applicationName, version));
 }
 
@@ -283,7 +286,7 @@ int RvUpdater::check_exist(QString* version, QString* setupPath)
             kept = true;
         } else {
             log(__LINE__, QStringLiteral("check_exist: check md5 failed, %1").arg(path));
-            QFile::remove(path);
+            RemoveFileByName(path);
         }
     }
     if (!kept) {
@@ -322,7 +325,7 @@ bool RvUpdater::http_download_file(const QString& url, const QString& path)
     bool ok = false;
     {
         std::unique_ptr<FILE, int (*)(FILE*)> file(
-            std::fopen(QFile::encodeName(path).constData(), "ab"), &fclose);
+            std::fopen(EncodeFileNameQt(path).constData(), "ab"), &fclose);
         if (file) {
             Transfer t;
             t.stop = &m_stop;
@@ -345,7 +348,7 @@ bool RvUpdater::http_download_file(const QString& url, const QString& path)
     log(__LINE__, QStringLiteral("http_download_file: %1, file = %2, url = %3")
                       .arg(ok ? "ok" : "failed", path, url));
     if (!ok)
-        QFile::remove(path);
+        RemoveFileByName(path);
     return ok;
 }
 
@@ -362,17 +365,17 @@ void RvUpdater::download_file(const QString& setup, const QString& version, cons
     if (!http_download_file(baseUrl + setup, path))
         return;
     if (!FileMd5Matches(path, digest)) {
-        QFile::remove(path);
+        RemoveFileByName(path);
         log(__LINE__, QStringLiteral("download_file: bad md5"));
         return;
     }
     if (!VerifySetupSignature(path, signature, m_cfg.publicKey)) {
-        QFile::remove(path);
+        RemoveFileByName(path);
         log(__LINE__, QStringLiteral("download_file: bad signature"));
         return;
     }
     // Only the owner may run or change the verified setup.
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetFileMode(path, 0700);
     const auto store = openRegistry();
     const bool written =
         store->createKey(m_name) &&

@@ -77,6 +77,7 @@
 #include "platform/tesvik/Tesvik.h"
 #include "platform/win/FileNameText.h"
 #include "platform/win/FileUriList.h"
+#include "platform/win/FolderMaking.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
 #include "platform/win/ScreenDpi.h"
@@ -363,12 +364,12 @@ StartResult CScopeApp::InitInstance()
          RemoveStaleProcessTempFolders(m_identity.product, QCoreApplication::applicationPid()))
         qCInfo(lcApp) << "removed the temporary folder of an instance that is gone:" << stale;
     m_tempFolder = ProcessTempFolder(m_identity.product, QCoreApplication::applicationPid());
-    QDir().mkpath(m_tempFolder);
+    MakeFolderPath(m_tempFolder);
     // Reports and workbooks written for the user to go on with stay with their documents.
     SetWrittenDocumentFolder(
         QDir(ResolveCaptureFolder(
                  {}, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                 m_identity.product, QDir::currentPath()))
+                 m_identity.product, CurrentFolderPath()))
             .filePath(QStringLiteral("Reports")));
 
     // Splash, shown before the slow library loading.
@@ -439,7 +440,7 @@ StartResult CScopeApp::InitInstance()
         const QString tgt = targetFilePath();
         if (tgt.isEmpty() || !ReadTargetFile(tgt, m_targets)) {
             m_targets = DefaultTargetList();
-            if (!tgt.isEmpty() && QFileInfo::exists(tgt)) {
+            if (!tgt.isEmpty() && PathExists(tgt)) {
                 const DamagedSideFile aside =
                     SetAsideDamagedSideFile(tgt, QStringLiteral("ids_targetsetaside"),
                                             QStringLiteral("ids_targetunreadable"));
@@ -590,7 +591,7 @@ StartResult CScopeApp::InitInstance()
         GetUserDataPath(m_paths, m_identity.company, m_identity.product, QStringLiteral(".grid"));
     SetGridPresetPath(gridPath);
     if (!gridPath.isEmpty() && LoadGridPresets(gridPath, TheGridPresets()) != GridFileOk &&
-        QFileInfo::exists(gridPath)) {
+        PathExists(gridPath)) {
         const DamagedSideFile aside = SetAsideDamagedSideFile(
             gridPath, QStringLiteral("ids_gridsetaside"), QStringLiteral("ids_gridunreadable"));
         if (!aside.setAside)
@@ -1144,7 +1145,7 @@ void CScopeApp::InitNaming()
         return ResolveCaptureFolder(
             m_profile->getString(section, QStringLiteral("Path"), QString()),
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), m_identity.product,
-            QDir::currentPath());
+            CurrentFolderPath());
     };
     // The running program's scheme: the capture pages, the trigger options and the batch save
     // set it.

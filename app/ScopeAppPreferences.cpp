@@ -23,6 +23,8 @@
 #include "imagesave/CaptureSaveFormats.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/TesvikRecording.h"
+#include "platform/win/FileNameText.h"
+#include "platform/win/FolderMaking.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/WindowMessages.h"
 #include "ui/PreferencesPages.h"
@@ -106,8 +108,8 @@ void CScopeApp::ShowPreferences(uint32_t command)
             const QString folder = ResolveCaptureFolder(
                 m_profile->getString(section, QStringLiteral("Path"), QString()),
                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                m_identity.product, QDir::currentPath());
-            QDir().mkpath(folder);
+                m_identity.product, CurrentFolderPath());
+            MakeFolderPath(folder);
             return folder;
         };
         hooks.stem = [](int32_t style, uint32_t number) {
@@ -127,7 +129,7 @@ void CScopeApp::ShowPreferences(uint32_t command)
             return ResolveCaptureFolder(
                 m_profile->getString(QStringLiteral("Record"), QStringLiteral("Path"), QString()),
                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                m_identity.product, QDir::currentPath());
+                m_identity.product, CurrentFolderPath());
         };
         hooks.subfolder = [this](const QString& base, int scheme) {
             return AppendDateSubfolder(base, scheme, currentTarget(), QDate::currentDate());
@@ -186,7 +188,7 @@ void CScopeApp::ShowPreferences(uint32_t command)
         hooks.reportFolder = ReportTemplateFolder(m_identity.company, m_identity.product);
         hooks.installFolder = InstalledTemplateFolder(QCoreApplication::applicationFilePath());
         hooks.product = m_identity.product;
-        hooks.clearRecovery = [] { ClearOfficeRecoveryFiles(QDir::tempPath()); };
+        hooks.clearRecovery = [] { ClearOfficeRecoveryFiles(TemporaryFolderPath()); };
         hooks.editTemplate = [](const QString& path, QWidget* owner) {
             OpenTemplateForEditing(path, owner);
         };

@@ -1,5 +1,6 @@
 // Reads the splash side file and checks the BMP inside it.
 #include "app/SplashImage.h"
+#include "platform/win/FileByName.h"
 
 #include <QFile>
 
@@ -20,8 +21,8 @@ uint32_t U32(const uint8_t* p)
 
 PackedDibPtr LoadSplashImage(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenFileByName(file, path, QIODevice::ReadOnly))
         return nullptr;
     const QByteArray bytes = file.readAll();
     if (bytes.size() < qsizetype(SplashHeaderBytes))

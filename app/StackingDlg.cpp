@@ -2,6 +2,7 @@
 #include "app/StackingDlg.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileNameText.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
 #include "ui/widgets/ModalChoosers.h"
@@ -96,7 +97,8 @@ void CStackingDlg::OnStep(int step)
 {
     switch (step) {
     case 0: {
-        const QByteArray local = m_path.toLocal8Bit();
+        // By the name's bytes: the video may lie in a folder whose name is not text.
+        const QByteArray local = EncodeFileNameQt(m_path);
         m_handle = m_stream.open ? m_stream.open(local.constData()) : nullptr;
         if (!m_handle) {
             OnStep(1);

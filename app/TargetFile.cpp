@@ -2,6 +2,7 @@
 #include "app/TargetFile.h"
 
 #include "libsrc/md5/Md5.h"
+#include "platform/win/FileByName.h"
 #include "platform/win/WholeFileWrite.h"
 
 #include <QFile>
@@ -49,8 +50,8 @@ QStringList DefaultTargetList()
 bool ReadTargetFile(const QString& path, QStringList& list)
 {
     list.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenFileByName(file, path, QIODevice::ReadOnly))
         return false;
     uint8_t signature[16];
     if (!ReadExact(file, signature, 16) || std::memcmp(signature, TargetSignature, 16) != 0)

@@ -1,5 +1,6 @@
 // Verifies a setup against the publisher's key with OpenSSL.
 #include "app/UpdateSignature.h"
+#include "platform/win/FileByName.h"
 
 #include <QFile>
 
@@ -19,8 +20,8 @@ struct PkeyFree {
 // The setup's SHA-256, read in pieces so a large setup is never held whole.
 bool FileDigest(const QString& path, unsigned char digest[32])
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenFileByName(file, path, QIODevice::ReadOnly))
         return false;
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)

@@ -31,7 +31,7 @@ bool DeviceOf(const QString& path, dev_t& dev, bool follow)
 QString ExistingAncestor(QString path)
 {
     while (!path.isEmpty() && !PathExists(path)) {
-        const QString up = QFileInfo(path).absolutePath();
+        const QString up = ParentFolderPath(path);
         if (up == path)
             break;
         path = up;
@@ -44,7 +44,7 @@ QString MountTop(const QString& folder, dev_t dev)
 {
     QString top = CanonicalFilePath(folder);
     while (top != QLatin1String("/")) {
-        const QString up = QFileInfo(top).absolutePath();
+        const QString up = ParentFolderPath(top);
         dev_t d = 0;
         if (!DeviceOf(up, d, true) || d != dev)
             break;
@@ -97,7 +97,6 @@ QString MoveToDesktopTrash(const QString& absolutePath)
 {
     // Names are taken apart as text (lossless for names that are not text); the disk is asked
     // by the real bytes.
-    const QFileInfo source(absolutePath);
     if (!absolutePath.startsWith(u'/'))
         return QStringLiteral("not an absolute path");
     dev_t fileDev = 0;
@@ -108,7 +107,7 @@ QString MoveToDesktopTrash(const QString& absolutePath)
     QString recorded = absolutePath;
     dev_t homeDev = 0;
     if (!DeviceOf(ExistingAncestor(trash), homeDev, true) || homeDev != fileDev) {
-        const QString top = MountTop(source.absolutePath(), fileDev);
+        const QString top = MountTop(ParentFolderPath(absolutePath), fileDev);
         trash = MountTrash(top);
         if (trash.isEmpty())
             return QStringLiteral("no trash folder on the file's drive");
@@ -122,8 +121,8 @@ QString MoveToDesktopTrash(const QString& absolutePath)
             .arg(ShownFileName(QDir::toNativeSeparators(trash)), why);
 
     // The record is made first and exclusively: its name reserves the name in files/.
-    const QString base = source.fileName();
-    const QString suffix = source.completeSuffix();
+    const QString base = QFileInfo(absolutePath).fileName();
+    const QString suffix = QFileInfo(absolutePath).completeSuffix();
     const QString stem = suffix.isEmpty() ? base : base.left(base.size() - suffix.size() - 1);
     // The recorded place by its bytes, so the desktop can restore a name that is not text.
     const QByteArray record = "[Trash Info]\nPath=" + EncodeFileNameQt(recorded).toPercentEncoding("/") +

@@ -3,6 +3,8 @@
 
 #include "platform/i18n/I18n.h"
 #include "platform/i18n/NumberText.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/WholeFileWrite.h"
 
 #include <QFile>
@@ -406,14 +408,13 @@ QString WriteCountWorkbook(const QString& path, const QStringList& headers,
                            const std::vector<QStringList>& rows, const std::vector<bool>& numeric,
                            const CountWorkbookPicture& picture)
 {
-    const QFileInfo info(path);
-    const QString temp =
-        info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
-    QFile::remove(temp);
-    const QByteArray name = QFile::encodeName(temp);
+    const QString temp = ParentFolderPath(path) + QStringLiteral("/.") +
+                         QFileInfo(path).fileName() + QStringLiteral(".part");
+    RemoveFileByName(temp);
+    const QByteArray name = EncodeFileNameQt(temp);
     lxw_workbook* book = workbook_new(name.constData());
     if (!book)
-        return QStringLiteral("cannot create %1").arg(temp);
+        return QStringLiteral("cannot create %1").arg(ShownFileName(temp));
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
     bool ok = sheet != nullptr;
     for (qsizetype i = 0; ok && i < headers.size(); ++i)
@@ -449,12 +450,12 @@ QString WriteCountWorkbook(const QString& path, const QStringList& headers,
     // Closing writes the file and frees the book whether or not the cells went in.
     const lxw_error closed = workbook_close(book);
     if (!ok || closed != LXW_NO_ERROR) {
-        QFile::remove(temp);
-        return QStringLiteral("cannot write %1").arg(path);
+        RemoveFileByName(temp);
+        return QStringLiteral("cannot write %1").arg(ShownFileName(path));
     }
-    if (std::rename(name.constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(temp);
-        return QStringLiteral("cannot rename to %1").arg(path);
+    if (!RenamePath(temp, path)) {
+        RemoveFileByName(temp);
+        return QStringLiteral("cannot rename to %1").arg(ShownFileName(path));
     }
     return {};
 }

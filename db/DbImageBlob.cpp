@@ -7,7 +7,9 @@
 #include "db/DbUi.h"
 #include "db/OdbcStatement.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileByName.h"
 #include "platform/win/FileNameText.h"
+#include "platform/win/FolderMaking.h"
 
 #include <QDir>
 #include <QFile>
@@ -194,13 +196,12 @@ QString WriteDbBlobToPrivateFile(const DbImageBlob& blob, const QString& tempRoo
 {
     if (!blob.hasData() || tempRoot.isEmpty())
         return {};
-    QDir root(tempRoot);
-    if (!root.exists() && !QDir().mkpath(tempRoot))
+    if (!MakeFolderPath(tempRoot))
         return {};
     // A new folder per opening, readable by the owner only.
     QString folder;
     for (int attempt = 0; attempt < 16 && folder.isEmpty(); ++attempt) {
-        const QString candidate = root.filePath(
+        const QString candidate = QDir(tempRoot).filePath(
             QStringLiteral("db-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
         if (::mkdir(EncodeFileNameQt(candidate).constData(), 0700) == 0)
             folder = candidate;
@@ -222,7 +223,7 @@ QString WriteDbBlobToPrivateFile(const DbImageBlob& blob, const QString& tempRoo
         written += uint64_t(n);
     }
     if (!fd.close() || written != blob.size) {
-        QFile::remove(path);
+        RemoveFileByName(path);
         return {};
     }
     return path;

@@ -9,6 +9,7 @@
 #include "db/DbPasswordStore.h"
 
 #include "db/DbLog.h"
+#include "platform/win/FileNameText.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -37,8 +38,8 @@ bool SessionBusPresent()
 {
     if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         return true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo::exists(QDir(runtime).filePath(QStringLiteral("bus")));
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && PathExists(DecodeFileNameQt(runtime) + QStringLiteral("/bus"));
 }
 
 bool BusNameReachable(GDBusConnection* bus, const char* method, const char* name)

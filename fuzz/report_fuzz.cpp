@@ -3,8 +3,7 @@
 #include "browser/reports/ExcelReport.h"
 #include "browser/reports/WordReport.h"
 #include "fuzz/FuzzFile.h"
-
-#include <QFile>
+#include "platform/win/FileByName.h"
 
 #include <unistd.h>
 
@@ -31,6 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString error;
     CreateWordReport(input, output, report, now, &error);
     CreateExcelReport(input, output, report, now, &error);
-    QFile::remove(output);
+    RemoveFileByName(output);
     return 0;
 }

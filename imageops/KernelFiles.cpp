@@ -1,6 +1,7 @@
 // Reading and writing the kernel files, every count checked against the bytes present.
 #include "imageops/KernelFiles.h"
 
+#include "platform/win/FileByName.h"
 #include "platform/win/WholeFileWrite.h"
 #include <QFile>
 #include <QtEndian>
@@ -162,8 +163,8 @@ QByteArray EncodeKernelFile(const KernelList& kernels)
 
 KernelFileContents ReadKernelFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenFileByName(file, path, QIODevice::ReadOnly))
         return {KernelFileStatus::Missing, {}};
     return DecodeKernelFile(file.readAll());
 }

@@ -37,12 +37,13 @@ QString RecordError(const ImageSaveInfo* info)
 
 void ShowSaveFailure(const QString& path, bool captureRoad, const QString& reason)
 {
-    QString text = captureRoad ? i18n_string(QStringLiteral("ids_savefilefail3"))
-                               : i18n_string(QStringLiteral("ids_savefilefail2")).arg(path);
+    QString text = captureRoad
+                       ? i18n_string(QStringLiteral("ids_savefilefail3"))
+                       : i18n_string(QStringLiteral("ids_savefilefail2")).arg(ShownFileName(path));
     if (!reason.isEmpty()) {
         // The capture message has no file in its text: the reason names the file it was about
         // (its folder tells which disk is full or closed to writing).
-        const QString file = ShownFileName(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+        const QString file = ShownFileName(QDir::toNativeSeparators(AbsoluteFilePath(path)));
         text += QStringLiteral("\r\n") + (captureRoad && !path.isEmpty()
                                                ? QStringLiteral("%1: %2").arg(file, reason)
                                                : reason);

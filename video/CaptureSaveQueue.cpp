@@ -161,14 +161,14 @@ bool CaptureSaveQueue::FinishSeriesStill(SeriesState& s, bool saved, const Captu
 
 void CaptureSaveQueue::AppendTimestampLine(const CaptureSaveJob& job)
 {
-    const QFileInfo file(job.path);
     const QString line = QStringLiteral("%1\t%2\t%3\n")
                              .arg(job.metadata.timestamp)
                              .arg(job.metadata.frameNumber)
-                             .arg(file.fileName());
+                             .arg(QFileInfo(job.path).fileName());
     std::lock_guard lock(m_timestampMutex);
     // Beside the pictures, by the folder's bytes; the name in the line keeps its own bytes.
-    const QByteArray list = EncodeFileNameQt(file.absolutePath() + QStringLiteral("/timestamp.txt"));
+    const QByteArray list =
+        EncodeFileNameQt(ParentFolderPath(job.path) + QStringLiteral("/timestamp.txt"));
     // A file that cannot be opened is skipped.
     if (std::FILE* out = std::fopen(list.constData(), "a")) {
         const QByteArray bytes = EncodeFileNameQt(line);

@@ -28,7 +28,7 @@ QString ResolveFolderText(const QString& text, const QString& captureFolder)
             return QString();
         path = QDir(captureFolder).filePath(typed);
     }
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return AbsoluteFilePath(path);
 }
 
 FolderCheck EnsureWritableFolder(const QString& path, QString* reason)

@@ -2,10 +2,10 @@
 // before anything is allocated.
 #include "view/GridLines.h"
 
-#include "platform/win/SaveFileCommit.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/WholeFileWrite.h"
 #include <QCryptographicHash>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 #include <cstring>
@@ -58,8 +58,8 @@ void PutLine(QByteArray& out, const GridLine& line)
 int ReadLayout(const QString& path, std::vector<GridPreset>& presets, const uint8_t* signature,
                size_t recordSize)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenFileByName(file, path, QIODevice::ReadOnly))
         return GridFileCannotOpen;
     if (file.size() > MaxGridFileBytes || file.size() < 16 + 4 + 16)
         return GridFileBad;
@@ -185,13 +185,10 @@ int WriteGridPresetFile(const QString& path, const std::vector<GridPreset>& pres
         for (const GridLine& line : p.lines)
             PutLine(body, line);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return GridFileCannotOpen;
-    file.write(reinterpret_cast<const char*>(CurrentSignature), 16);
-    file.write(body);
-    file.write(QCryptographicHash::hash(body, QCryptographicHash::Md5));
-    return CommitWholeFile(file) ? GridFileOk : GridFileCannotOpen;
+    QByteArray bytes(reinterpret_cast<const char*>(CurrentSignature), 16);
+    bytes += body;
+    bytes += QCryptographicHash::hash(body, QCryptographicHash::Md5);
+    return WriteWholeFile(path, bytes, nullptr) ? GridFileOk : GridFileCannotOpen;
 }
 
 std::vector<GridPreset>& TheGridPresets()

@@ -5,7 +5,7 @@
 #include "analysis/widgets/HistogramCtrl.h"
 #include "image/ImageServices.h"
 #include "platform/i18n/I18n.h"
-#include "platform/win/SaveFileCommit.h"
+#include "platform/win/WholeFileWrite.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,7 +15,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QSaveFile>
 #include <QToolBar>
 
 namespace {
@@ -252,11 +251,7 @@ bool CHistogramPane::ExportTo(const QString& path) const
     const std::vector<uint32_t> counts = m_ctrl->currentCounts();
     if (counts.empty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(HistogramExportText(counts, q.bins(), q.mono()));
-    return CommitWholeFile(file);
+    return WriteWholeFile(path, HistogramExportText(counts, q.bins(), q.mono()), nullptr);
 }
 
 void CHistogramPane::OnExport()

@@ -9,17 +9,17 @@
 #include "image/DibQImage.h"
 #include "imageops/ImageOpsKey.h"
 #include "platform/i18n/I18n.h"
-#include "platform/win/SaveFileCommit.h"
+#include "platform/win/WholeFileWrite.h"
 #include "ui/widgets/DesktopDocuments.h"
 #include "ui/widgets/DialogMessages.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -253,12 +253,14 @@ void CProfileDlg::OnSave()
     const PackedDibPtr image = m_graph->RenderToDib();
     if (!image)
         return;
-    QSaveFile file(path);
     const QByteArray format = path.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive)
                                   ? QByteArray("BMP")
                                   : QByteArray("PNG");
-    if (file.open(QIODevice::WriteOnly) && DibToQImage(image.get()).save(&file, format.constData()))
-        CommitWholeFile(file);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (buffer.open(QIODevice::WriteOnly) &&
+        DibToQImage(image.get()).save(&buffer, format.constData()))
+        WriteWholeFile(path, bytes, nullptr);
 }
 
 bool CProfileDlg::ExportTextTo(const QString& path, bool red, bool green, bool blue,
@@ -268,12 +270,10 @@ bool CProfileDlg::ExportTextTo(const QString& path, bool red, bool green, bool b
     const int level = m_graph->GetSamples(samples);
     if (samples.empty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(ProfileText(samples, level, ProfileIsColour(samples),
-                           ProfileColumns{red, green, blue, brightness}));
-    return CommitWholeFile(file);
+    return WriteWholeFile(path,
+                          ProfileText(samples, level, ProfileIsColour(samples),
+                                      ProfileColumns{red, green, blue, brightness}),
+                          nullptr);
 }
 
 void CProfileDlg::OnExportText()

@@ -1,5 +1,7 @@
 // Shared by the database benchmarks.
 #include "BenchDbSupport.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
 
 #include <QFile>
 #include <QMap>
@@ -20,8 +22,9 @@ bool Ok(SQLRETURN r)
 
 std::vector<Server> ReadServers()
 {
-    QFile file(qEnvironmentVariable("ORB_DB_SERVERS_ENV"));
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!OpenFileByName(file, DecodeFileNameQt(qgetenv("ORB_DB_SERVERS_ENV")),
+                        QIODevice::ReadOnly)) {
         std::fprintf(stderr, "ORB_DB_SERVERS_ENV names no env file: start the servers with "
                              "bench/db/run-db-bench.sh\n");
         std::exit(1);

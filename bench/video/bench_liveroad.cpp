@@ -4,6 +4,8 @@
 // display keeps up when it shows (nearly) every pulled frame with no queue growing.
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikSource.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/WindowMessages.h"
 #include "video/LiveMessages.h"
 #include "video/StreamRecord.h"
@@ -15,7 +17,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <dlfcn.h>
 
@@ -112,8 +113,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    const TemporaryFolder home;
+    qputenv("XDG_CONFIG_HOME", EncodeFileNameQt(home.path()));
     qputenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-bench.key");
     qputenv("PELMORA_EMULATE", "C");
     QApplication app(argc, argv);

@@ -1,6 +1,8 @@
 #include "browser/reports/OoxmlPackage.h"
 
 #include "platform/i18n/NumberText.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -79,7 +81,7 @@ bool OoxmlPackage::Read(const QString& path, QString* error, const ReportProgres
     m_parts.clear();
     int code = 0;
     std::unique_ptr<zip_t, ZipCloser> z(
-        zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code));
+        zip_open(EncodeFileNameQt(path).constData(), ZIP_RDONLY, &code));
     if (!z) {
         *error = ZipErrorText(code);
         return false;
@@ -155,11 +157,11 @@ bool OoxmlPackage::Write(const QString& path, QString* error, const ReportProgre
                          int from) const
 {
     const QString temporary = path + QStringLiteral(".part");
-    QFile::remove(temporary);
+    RemoveFileByName(temporary);
     ReportProgressSpan span{progress, from};
     int code = 0;
     std::unique_ptr<zip_t, ZipCloser> z(
-        zip_open(QFile::encodeName(temporary).constData(), ZIP_CREATE | ZIP_EXCL, &code));
+        zip_open(EncodeFileNameQt(temporary).constData(), ZIP_CREATE | ZIP_EXCL, &code));
     if (!z) {
         *error = ZipErrorText(code);
         return false;
@@ -206,7 +208,7 @@ bool OoxmlPackage::Write(const QString& path, QString* error, const ReportProgre
         if (progress && progress->Cancelled()) {
             *error = QStringLiteral("cancelled");
             zip_discard(raw);
-            QFile::remove(temporary);
+            RemoveFileByName(temporary);
             return false;
         }
         // The system's reason ("No space left on device") rather than the archive's step.
@@ -215,13 +217,13 @@ bool OoxmlPackage::Write(const QString& path, QString* error, const ReportProgre
                      ? QString::fromLocal8Bit(strerror(zip_error_code_system(why)))
                      : QString::fromUtf8(zip_strerror(raw));
         zip_discard(raw);
-        QFile::remove(temporary);
+        RemoveFileByName(temporary);
         return false;
     }
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) !=
+    if (::rename(EncodeFileNameQt(temporary).constData(), EncodeFileNameQt(path).constData()) !=
         0) {
         *error = QString::fromLocal8Bit(strerror(errno));
-        QFile::remove(temporary);
+        RemoveFileByName(temporary);
         return false;
     }
     return true;

@@ -2,12 +2,14 @@
 
 #include "browser/reports/ExcelReport.h"
 #include "browser/reports/WordReport.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
+#include "platform/win/FolderMaking.h"
+#include "platform/win/WholeFileWrite.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,7 +21,7 @@ QString InstalledTemplateFolder(const QString& programPath)
     if (programPath.isEmpty())
         return {};
     // The folders need not exist yet: the path is worked out as text.
-    const QString programFolder = QFileInfo(programPath).absolutePath();
+    const QString programFolder = ParentFolderPath(programPath);
     const QString installFolder = QFileInfo(programFolder).path();
     return QDir(installFolder).filePath(QStringLiteral("mso"));
 }
@@ -69,7 +71,7 @@ QStringList MatchingFiles(const QString& folder, const QString& pattern)
     if (folder.isEmpty())
         return {};
     // Unsorted: the order the file system lists them in.
-    return QDir(folder).entryList({pattern}, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    return FolderFileNames(folder, {pattern});
 }
 
 } // namespace
@@ -77,29 +79,13 @@ QStringList MatchingFiles(const QString& folder, const QString& pattern)
 bool CopyTemplateFile(const QString& from, const QString& to, QString* error)
 {
     // Through a temporary name, so a failed copy leaves the old file as it was.
-    const QString temporary = to + QStringLiteral(".part");
-    QFile::remove(temporary);
-    QFile source(from);
-    if (!source.copy(temporary)) {
-        if (error)
-            *error = source.errorString();
-        QFile::remove(temporary);
-        return false;
-    }
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(to).constData()) !=
-        0) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(temporary);
-        return false;
-    }
-    return true;
+    return CopyWholeFile(from, to, error);
 }
 
 int CopyDefaultReportTemplates(const QString& installFolder, const QString& reportFolder,
                                const QString& pattern)
 {
-    if (installFolder.isEmpty() || reportFolder.isEmpty() || !QDir().mkpath(reportFolder))
+    if (installFolder.isEmpty() || reportFolder.isEmpty() || !MakeFolderPath(reportFolder))
         return 0;
     int copied = 0;
     for (const QString& file : MatchingFiles(installFolder, pattern)) {
@@ -133,11 +119,10 @@ bool IsPlainTemplateName(const QString& name)
 std::optional<QString> ReportTemplatePath(const QString& reportFolder, const QString& templateName,
                                           const QString& storedName)
 {
-    const QDir folder(reportFolder);
     if (!templateName.isEmpty()) {
         if (!IsPlainTemplateName(templateName))
             return std::nullopt;
-        return folder.filePath(templateName);
+        return QDir(reportFolder).filePath(templateName);
     }
     if (storedName.isEmpty())
         return reportFolder;
@@ -147,7 +132,7 @@ std::optional<QString> ReportTemplatePath(const QString& reportFolder, const QSt
     if (!name.endsWith(QStringLiteral(".docx"), Qt::CaseInsensitive) &&
         !name.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
         name += name.endsWith(u'.') ? QStringLiteral("docx") : QStringLiteral(".docx");
-    return folder.filePath(name);
+    return QDir(reportFolder).filePath(name);
 }
 
 bool IsExcelTemplate(const QString& path)
@@ -157,11 +142,9 @@ bool IsExcelTemplate(const QString& path)
 
 QString ReserveWorkingCopyPath(const QString& folder, bool excel)
 {
-    QTemporaryFile reserved(QDir(folder).filePath(QStringLiteral("TMPXXXXXX.tmp")));
-    reserved.setAutoRemove(false);
-    if (!reserved.open())
+    const QString path = MakeUniqueFile(folder, QStringLiteral("TMP"), QStringLiteral(".tmp"));
+    if (path.isEmpty())
         return {};
-    const QString path = reserved.fileName();
     return path.left(path.size() - 4) + (excel ? QStringLiteral(".xlsx") : QStringLiteral(".docx"));
 }
 
@@ -189,11 +172,11 @@ int ClearOfficeRecoveryFiles(const QString& folder)
     static const QRegularExpression ours(
         QStringLiteral("^TMP[A-Za-z0-9]{6}\\.(docx|xlsx)\\.part$"));
     int removed = 0;
-    for (const QFileInfo& info : QDir(folder).entryInfoList(
-             {QStringLiteral("TMP*.part")}, QDir::Files | QDir::Hidden | QDir::System)) {
-        if (info.isSymLink() || !info.isFile() || !ours.match(info.fileName()).hasMatch())
+    for (const QString& name : FolderEntryNames(folder)) {
+        const QString path = folder + u'/' + name;
+        if (!ours.match(name).hasMatch() || IsSymLinkPath(path) || !IsRegularFilePath(path))
             continue;
-        if (QFile::remove(info.absoluteFilePath()))
+        if (RemoveFileByName(path))
             ++removed;
     }
     return removed;

@@ -7,6 +7,7 @@
 #include "multiimage/wnd/DialogColorComposite.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/ColorRef.h"
+#include "platform/win/FileNameText.h"
 #include "ui/ThemeColors.h"
 #include "view/DocumentTitle.h"
 #include "view/ViewServices.h"
@@ -394,7 +395,7 @@ std::optional<bool> CThumbnailView::OnUpdateCommand(uint32_t id) const
     case ThumbCmd::OpenFolder:
     case ThumbCmd::CopyFullPath: {
         const QString path = FirstSelectedPath();
-        return !path.isEmpty() && QFileInfo::exists(path);
+        return !path.isEmpty() && PathExists(path);
     }
     case ThumbCmd::Compare: {
         const size_t n = CompareViews().size();
@@ -448,7 +449,7 @@ bool CThumbnailView::OnCommand(uint32_t id)
         break;
     case ThumbCmd::OpenFolder:
         if (m_host.openFolder)
-            m_host.openFolder(QFileInfo(FirstSelectedPath()).absolutePath());
+            m_host.openFolder(ParentFolderPath(FirstSelectedPath()));
         break;
     case ThumbCmd::Compare:
         if (m_host.compare)

@@ -1,12 +1,12 @@
 #include "browser/wnd/UrlFileDownload.h"
 
 #include "browser/BrowseFileOps.h"
+#include "platform/win/FileNameText.h"
+#include "platform/win/FolderMaking.h"
+#include "platform/win/WholeFileWrite.h"
 #include "view/UrlDownload.h"
 #include "view/wnd/DlGetProgressDlg.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 bool IsWebFileAddress(const QString& address)
@@ -38,22 +38,22 @@ QString WebFileName(const QString& address)
 QString SaveWebFile(const QString& folder, const QString& name, const std::vector<uint8_t>& data,
                     QString* error)
 {
-    if (!QDir().mkpath(folder)) {
+    // By the folder's bytes: the browser's folder may be one whose name is not text.
+    if (QString why; !MakeFolderPath(folder, &why)) {
         if (error)
-            *error = QStringLiteral("The folder %1 cannot be made.").arg(folder);
+            *error =
+                QStringLiteral("The folder %1 cannot be made: %2").arg(ShownFileName(folder), why);
         return {};
     }
     QString target = folder + u'/' + name;
-    if (QFileInfo(target).exists() || QFileInfo(target).isSymLink())
+    if (EntryExists(target))
         target = folder + u'/' + FreeCopyName(folder, name);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(data.data()), qint64(data.size())) !=
-            qint64(data.size()) ||
-        !file.commit()) {
+    if (QString why; !WriteWholeFile(
+            target, QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())),
+            &why)) {
         if (error)
             *error =
-                QStringLiteral("The file %1 cannot be written: %2").arg(target, file.errorString());
+                QStringLiteral("The file %1 cannot be written: %2").arg(ShownFileName(target), why);
         return {};
     }
     return target;

@@ -1,9 +1,9 @@
 // Preset file reading, writing and the conversion of older preset records.
 #include "camerapane/records/PresetFile.h"
 
-#include "platform/win/SaveFileCommit.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/WholeFileWrite.h"
 #include <QFile>
-#include <QSaveFile>
 
 #include <boost/crc.hpp>
 
@@ -232,8 +232,8 @@ int ParsePresetFile(std::span<const uint8_t> file, std::u16string_view cameraMod
 int ReadPresetFile(const QString& path, std::u16string_view cameraModel,
                    std::vector<PresetRecord>& list)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenFileByName(file, path, QIODevice::ReadOnly))
         return PresetError::OpenFile;
     const qint64 size = file.size();
     // Far above any real preset list; a bigger file is not one of ours.
@@ -271,11 +271,10 @@ int WritePresetFile(const QString& path, std::u16string_view model,
                     const std::vector<PresetRecord>& list)
 {
     const std::vector<uint8_t> image = BuildPresetFile(model, list);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return PresetError::OpenFile;
-    if (file.write(reinterpret_cast<const char*>(image.data()), qint64(image.size())) !=
-        qint64(image.size()))
-        return PresetError::OpenFile;
-    return CommitWholeFile(file) ? 0 : PresetError::OpenFile;
+    return WriteWholeFile(
+               path,
+               QByteArray(reinterpret_cast<const char*>(image.data()), qsizetype(image.size())),
+               nullptr)
+               ? 0
+               : PresetError::OpenFile;
 }

@@ -7,6 +7,7 @@
 #include "camerapane/wnd/UpDownControl.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/TesvikSource.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/MessageWindow.h"
 
 #include <QCheckBox>
@@ -297,7 +298,7 @@ void CCameraDfcDlg::OnImport()
         hr = camera()->DfcImport(Utf16(path).c_str());
     } else {
         const uint64_t handle = *state().captureHandle;
-        hr = tesvik_dfc_import(handle, path.toUtf8().constData());
+        hr = tesvik_dfc_import(handle, EncodeFileNameQt(path).constData());
         const bool has = tesvik_has_dfc(handle) != 0;
         EnableWindowThemed(m_enable, has);
         EnableWindowThemed(m_export, has);
@@ -313,8 +314,9 @@ void CCameraDfcDlg::OnExport()
     if (path.isEmpty())
         return;
     errno = 0;
-    const int32_t hr = sdk ? camera()->DfcExport(Utf16(path).c_str())
-                           : tesvik_dfc_export(*state().captureHandle, path.toUtf8().constData());
+    const int32_t hr =
+        sdk ? camera()->DfcExport(Utf16(path).c_str())
+            : tesvik_dfc_export(*state().captureHandle, EncodeFileNameQt(path).constData());
     ReportExport(hr, errno);
 }
 
@@ -422,9 +424,9 @@ void CCameraFfcDlg::OnImport()
     const QString path = PaneServices().openFileName(this, FileFilter("FFC Files|*.ffc"), "ffc");
     if (path.isEmpty())
         return;
-    const int32_t hr = sdkCamera()
-                           ? camera()->FfcImport(Utf16(path).c_str())
-                           : tesvik_ffc_import(*state().captureHandle, path.toUtf8().constData());
+    const int32_t hr =
+        sdkCamera() ? camera()->FfcImport(Utf16(path).c_str())
+                    : tesvik_ffc_import(*state().captureHandle, EncodeFileNameQt(path).constData());
     if (Succeeded(hr) && kind() == CameraKind::DirectShow)
         RefreshState();
     ReportImport(hr);
@@ -438,9 +440,9 @@ void CCameraFfcDlg::OnExport()
     if (path.isEmpty())
         return;
     errno = 0;
-    const int32_t hr = sdkCamera()
-                           ? camera()->FfcExport(Utf16(path).c_str())
-                           : tesvik_ffc_export(*state().captureHandle, path.toUtf8().constData());
+    const int32_t hr =
+        sdkCamera() ? camera()->FfcExport(Utf16(path).c_str())
+                    : tesvik_ffc_export(*state().captureHandle, EncodeFileNameQt(path).constData());
     const int error = errno;
     if (Succeeded(hr) && kind() == CameraKind::DirectShow)
         RefreshState();

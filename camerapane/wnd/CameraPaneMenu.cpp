@@ -5,6 +5,7 @@
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "camerapane/wnd/CameraTaskGroup.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileNameText.h"
 
 #include <QAction>
 #include <QFile>
@@ -75,7 +76,7 @@ void CCameraPane::ExportSettingsToFile()
     if (path.isEmpty())
         return;
     // File failures are not reported: the user sees the file or its absence.
-    camera->ExportSettings(QFile::encodeName(path).constData());
+    camera->ExportSettings(EncodeFileNameQt(path).constData());
 }
 
 void CCameraPane::ExportSettingsToEeprom()

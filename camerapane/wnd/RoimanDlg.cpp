@@ -4,7 +4,8 @@
 #include "camerapane/records/PresetRecord.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "platform/i18n/I18n.h"
-#include "platform/win/SaveFileCommit.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/WholeFileWrite.h"
 #include "ui/widgets/SmallDialogs.h"
 
 #include <QDialogButtonBox>
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -176,12 +176,13 @@ void CRoimanDlg::OnRename()
 
 int CRoimanDlg::ImportFrom(const QString& path)
 {
-    QFile file(path);
+    QFile file;
     // ROI lists are small; a file this size is not one.
     constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
     // A file that cannot be opened or holds no bytes is reported alike.
     int result = PresetError::OpenFile;
-    if (file.open(QIODevice::ReadOnly) && file.size() > 0 && file.size() <= MaxFileSize) {
+    if (OpenFileByName(file, path, QIODevice::ReadOnly) && file.size() > 0 &&
+        file.size() <= MaxFileSize) {
         const QByteArray blob = file.readAll();
         const auto [w, h] = m_index < m_model.resolutions.size()
                                 ? m_model.resolutions[m_index]
@@ -201,9 +202,5 @@ int CRoimanDlg::ImportFrom(const QString& path)
 
 bool CRoimanDlg::ExportTo(const QString& path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(WriteRoiPresetBlob(m_presets, m_model.name, m_index));
-    return CommitWholeFile(file);
+    return WriteWholeFile(path, WriteRoiPresetBlob(m_presets, m_model.name, m_index), nullptr);
 }

@@ -2,8 +2,9 @@
 #include "count/wnd/CountPresetUi.h"
 
 #include "platform/i18n/I18n.h"
-#include "platform/win/SaveFileCommit.h"
+#include "platform/win/FileByName.h"
 #include "platform/win/ScreenDpi.h"
+#include "platform/win/WholeFileWrite.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
 
@@ -14,7 +15,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -224,8 +224,8 @@ CountDialogHooks& TheCountDialogHooks()
 
 std::optional<std::vector<uint8_t>> ReadCountPresetFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenFileByName(file, path, QIODevice::ReadOnly))
         return std::nullopt;
     // Preset lists are small: a file far larger than any list is not one.
     constexpr qint64 Largest = qint64(64) << 20;
@@ -239,11 +239,7 @@ std::optional<std::vector<uint8_t>> ReadCountPresetFile(const QString& path)
 
 bool WriteCountPresetFile(const QString& path, const std::vector<uint8_t>& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) !=
-        qint64(bytes.size()))
-        return false;
-    return CommitWholeFile(file);
+    return WriteWholeFile(
+        path, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
+        nullptr);
 }

@@ -17,7 +17,9 @@
 #include "db/wnd/DbRecordModel.h"
 #include "db/wnd/DbShowDlg.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/RegistryProfile.h"
+#include "platform/win/WholeFileWrite.h"
 #include "ui/widgets/DialogMessages.h"
 #include "ui/widgets/ModalChoosers.h"
 
@@ -694,11 +696,12 @@ void CDbFrame::saveImageCellAs(int row, int section)
     const QString path = QFileDialog::getSaveFileName(this, QString(), SanitizedDbFileName(cell));
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(reinterpret_cast<const char*>(blob.data.get()), qint64(blob.size)) !=
-            qint64(blob.size))
-        ShowDialogMessage(this, MsgIcon::Exclamation, file.errorString());
+    // Whole or not at all: a file already there is replaced only once every byte is written.
+    if (QString why; !WriteWholeFile(
+            path, QByteArray(reinterpret_cast<const char*>(blob.data.get()), qsizetype(blob.size)),
+            &why))
+        ShowDialogMessage(this, MsgIcon::Exclamation,
+                          QStringLiteral("%1: %2").arg(ShownFileName(path), why));
 }
 
 void CDbFrame::deleteImageCell(int row, int section)

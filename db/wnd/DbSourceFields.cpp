@@ -1,6 +1,7 @@
 // The shared connection fields.
 #include "db/wnd/DbSourceFields.h"
 
+#include "platform/win/FileNameText.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/ModalChoosers.h"
 
@@ -91,7 +92,7 @@ void CDbSourceFields::browseDatabaseFile()
     if (QDir::isAbsolutePath(m_database->text().trimmed()))
         request.initial = m_database->text().trimmed();
     if (const std::optional<ChooserAnswer> answer = RunChooser(this, request))
-        m_database->setText(QDir::cleanPath(QFileInfo(answer->path).absoluteFilePath()));
+        m_database->setText(AbsoluteFilePath(answer->path));
 }
 
 void CDbSourceFields::show(const COdbcSourceImpl& values)

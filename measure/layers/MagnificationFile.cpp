@@ -2,10 +2,11 @@
 #include "measure/layers/MagnificationFile.h"
 
 #include "libsrc/md5/Md5.h"
-#include "platform/win/SaveFileCommit.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
+#include "platform/win/WholeFileWrite.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstring>
 #include <vector>
@@ -117,12 +118,13 @@ bool ReadLayout(QFile& file, MagnificationTable& table, int32_t& index)
 
 MagnFileRead ReadMagnificationFile(MagnificationTable& table, int32_t& index, const QString& path)
 {
-    QFile file(path);
+    QFile file;
     int32_t read = -1;
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || !ReadLayout(file, table, read)) {
+    if (path.isEmpty() || !OpenFileByName(file, path, QIODevice::ReadOnly) ||
+        !ReadLayout(file, table, read)) {
         table = MagnificationTable{};
         index = -1;
-        return path.isEmpty() || !file.exists() ? MagnFileRead::Missing : MagnFileRead::Damaged;
+        return path.isEmpty() || !PathExists(path) ? MagnFileRead::Missing : MagnFileRead::Damaged;
     }
     // Every name and symbol ends within its field, whatever the file held.
     for (MagnificationEntry& e : table) {
@@ -144,11 +146,9 @@ bool WriteMagnificationFile(const MagnificationTable& table, int32_t index, cons
     uint8_t digest[16];
     Md5Final(digest, &ctx);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(reinterpret_cast<const char*>(table.data()), qint64(sizeof(MagnificationTable)));
-    file.write(reinterpret_cast<const char*>(&index), 4);
-    file.write(reinterpret_cast<const char*>(digest), 16);
-    return CommitWholeFile(file);
+    QByteArray bytes(reinterpret_cast<const char*>(table.data()),
+                     qsizetype(sizeof(MagnificationTable)));
+    bytes.append(reinterpret_cast<const char*>(&index), 4);
+    bytes.append(reinterpret_cast<const char*>(digest), 16);
+    return WriteWholeFile(path, bytes, nullptr);
 }

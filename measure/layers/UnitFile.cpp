@@ -2,10 +2,11 @@
 #include "measure/layers/UnitFile.h"
 
 #include "libsrc/md5/Md5.h"
-#include "platform/win/SaveFileCommit.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
+#include "platform/win/WholeFileWrite.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -72,9 +73,9 @@ UnitFileRead LoadUnitTable(const QString& path)
     FillPredefinedUnitTexts();
     if (path.isEmpty())
         return UnitFileRead::Missing;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.exists() ? UnitFileRead::Damaged : UnitFileRead::Missing;
+    QFile file;
+    if (!OpenFileByName(file, path, QIODevice::ReadOnly))
+        return PathExists(path) ? UnitFileRead::Damaged : UnitFileRead::Missing;
 
     auto load = [&]() -> bool {
         char first[kUnitMarkerSize];
@@ -117,13 +118,12 @@ bool SaveUnitTable(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray bytes;
     Md5Context digest;
     Md5Init(&digest);
     auto put = [&](const void* data, qint64 size) {
-        return file.write(static_cast<const char*>(data), size) == size;
+        bytes.append(static_cast<const char*>(data), qsizetype(size));
+        return true;
     };
     bool ok = true;
     for (const LengthUnit& u : LengthUnits) {
@@ -147,9 +147,5 @@ bool SaveUnitTable(const QString& path)
     uint8_t out[16];
     Md5Final(out, &digest);
     ok = ok && put(out, 16);
-    if (!ok) {
-        file.cancelWriting();
-        return false;
-    }
-    return CommitWholeFile(file);
+    return ok && WriteWholeFile(path, bytes, nullptr);
 }

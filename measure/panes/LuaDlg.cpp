@@ -10,6 +10,7 @@
 #include "measure/table/CatalogueText.h"
 #include "measure/table/MeasureListLayout.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileByName.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
 #include "ui/widgets/ModalChoosers.h"
@@ -91,8 +92,8 @@ std::optional<QString> CheckLuaChoice(const LuaChoice& c,
 ScriptRead ReadLuaScriptFile(const QString& path)
 {
     ScriptRead r;
-    QFile f(path.trimmed());
-    if (path.trimmed().isEmpty() || !f.open(QIODevice::ReadOnly)) {
+    QFile f;
+    if (path.trimmed().isEmpty() || !OpenFileByName(f, path.trimmed(), QIODevice::ReadOnly)) {
         r.errorKey = QStringLiteral("ids_erropenfile");
         return r;
     }

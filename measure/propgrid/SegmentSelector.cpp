@@ -6,9 +6,12 @@
 #include "measure/shapes/ValueFormat.h"
 #include "platform/i18n/I18n.h"
 #include "platform/i18n/NumberText.h"
-#include "platform/win/SaveFileCommit.h"
 
 #include "measure/table/MeasureExports.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
+#include "platform/win/FileUriList.h"
+#include "platform/win/WholeFileWrite.h"
 #include "ui/widgets/DialogMessages.h"
 
 #include <QApplication>
@@ -17,7 +20,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -64,11 +66,7 @@ QString JoinSegmentValues(const std::vector<QString>& texts)
 
 bool WriteSegmentValuesFile(const QString& path, const QString& joined)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(joined.toUtf8());
-    return CommitWholeFile(file);
+    return WriteWholeFile(path, joined.toUtf8(), nullptr);
 }
 
 void ExportSegmentValues(const Shape& shape, bool angles, int exportIndex, QWidget* parent)
@@ -81,20 +79,17 @@ void ExportSegmentValues(const Shape& shape, bool angles, int exportIndex, QWidg
     if (exportIndex == 2) {
         // A new workbook for the user to go on with; it is theirs to save, so it lives in the
         // temporary folder under a name of its own.
-        QTemporaryFile temp(QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                                .filePath(QStringLiteral("segments-XXXXXX.xlsx")));
-        temp.setAutoRemove(false);
-        if (!temp.open())
+        const QString path = MakeUniqueFile(TemporaryFolderPath(), QStringLiteral("segments-"),
+                                            QStringLiteral(".xlsx"));
+        if (path.isEmpty())
             return;
-        const QString path = temp.fileName();
-        temp.close();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const bool ok = WriteValueColumnWorkbook(path, texts, nullptr);
         QApplication::restoreOverrideCursor();
         if (ok)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+            QDesktopServices::openUrl(QUrl::fromEncoded(FileUri(path)));
         else
-            QFile::remove(path);
+            RemoveFileByName(path);
         return;
     }
     const QString joined = JoinSegmentValues(texts);

@@ -3,13 +3,13 @@
 
 #include "measure/table/CatalogueJson.h"
 #include "measure/table/CatalogueText.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/RegistryFile.h"
-#include "platform/win/SaveFileCommit.h"
+#include "platform/win/WholeFileWrite.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -135,16 +135,16 @@ std::string SerializeList(CatalogueKind kind, const std::vector<std::unique_ptr<
 
 std::optional<std::string> ReadWholeFile(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!OpenFileByName(f, path, QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = f.readAll();
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
-bool RemoveFile(const QString& path)
+bool RemoveIfThere(const QString& path)
 {
-    return !QFile::exists(path) || QFile::remove(path);
+    return !PathExists(path) || RemoveFileByName(path);
 }
 
 // The kinds whose file the last load found but could not read.
@@ -160,7 +160,7 @@ std::array<bool, 5>& UnreadFiles()
 bool KeepUnreadFile(CatalogueKind kind, const QString& path)
 {
     bool& unread = UnreadFiles()[size_t(kind)];
-    if (!unread || !QFileInfo::exists(path)) {
+    if (!unread || !PathExists(path)) {
         unread = false;
         return true;
     }
@@ -182,7 +182,7 @@ template <class T> bool SaveList(CatalogueKind kind, const std::vector<std::uniq
     if (!KeepUnreadFile(kind, path))
         return false;
     if (list.empty())
-        return RemoveFile(path);
+        return RemoveIfThere(path);
     return WriteFileAtomically(path, SerializeList(kind, list));
 }
 
@@ -298,7 +298,7 @@ std::vector<CatalogueProblem> LoadMeasureCatalogues()
             return;
         const std::optional<std::string> image = ReadWholeFile(path);
         if (!image) {
-            if (QFileInfo::exists(path)) {
+            if (PathExists(path)) {
                 UnreadFiles()[size_t(kind)] = true;
                 problems.push_back({path, QStringLiteral("The file cannot be opened.")});
             }
@@ -370,7 +370,7 @@ bool SaveCatalogue(CatalogueKind kind)
         if (!KeepUnreadFile(kind, path))
             return false;
         if (ColumnPresetCatalogue().empty())
-            return RemoveFile(path);
+            return RemoveIfThere(path);
         return WriteFileAtomically(path, SerializeColumnPresets(ColumnPresetCatalogue()));
     }
     }
@@ -379,12 +379,5 @@ bool SaveCatalogue(CatalogueKind kind)
 
 bool WriteFileAtomically(const QString& path, const std::string& image)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(image.data(), qint64(image.size())) != qint64(image.size())) {
-        f.cancelWriting();
-        return false;
-    }
-    return CommitWholeFile(f);
+    return WriteWholeFile(path, QByteArray(image.data(), qsizetype(image.size())), nullptr);
 }

@@ -7,6 +7,8 @@
 #include "measure/table/MeasureExports.h"
 #include "measure/table/MeasureTable.h"
 #include "platform/i18n/NumberText.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -92,20 +94,18 @@ void WriteAnswered()
 // writing, and its disk has room for them (with their values still missing, and some more).
 bool CanTakeRows(const WaitingDeletion& d, QString* error)
 {
-    QFile file(d.path);
-    const bool existed = file.exists();
-    if (!file.open(QIODevice::ReadWrite)) {
-        if (error)
-            *error = file.errorString();
+    QFile file;
+    const bool existed = PathExists(d.path);
+    if (!OpenFileByName(file, d.path, QIODevice::ReadWrite, error))
         return false;
-    }
+    file.close();
     // Only a look: the file is made when its rows are written.
     if (!existed)
-        file.remove();
+        RemoveFileByName(d.path);
     const qint64 needed =
         2 * EncodeCsvText(CsvRowsText(d.layout, d.rows, true), d.utf8).size() + 4096;
-    const QStorageInfo disk(QFileInfo(d.path).absolutePath());
-    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < needed) {
+    const qint64 free = FreeBytesAt(ParentFolderPath(d.path));
+    if (free >= 0 && free < needed) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(ENOSPC));
         return false;

@@ -8,6 +8,8 @@
 #include "measure/table/ListCatalogues.h"
 #include "measure/table/LuaColumns.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/WholeFileWrite.h"
 
 #include <QFile>
@@ -205,17 +207,13 @@ namespace {
 bool WriteWorkbookReplacing(const QString& path, const std::function<bool(lxw_worksheet*)>& fill,
                             QString* error)
 {
-    const QFileInfo info(path);
-    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                        QStringLiteral(".XXXXXX"));
-    if (!temp.open()) {
-        if (error)
-            *error = temp.errorString();
+    // Beside the target, by the folder's bytes.
+    const QString tempPath =
+        MakeUniqueFile(ParentFolderPath(path),
+                       QStringLiteral(".") + QFileInfo(path).fileName() + u'.', QString(), error);
+    if (tempPath.isEmpty())
         return false;
-    }
-    const QString tempPath = temp.fileName();
-    temp.close();
-    const QByteArray name = QFile::encodeName(tempPath);
+    const QByteArray name = EncodeFileNameQt(tempPath);
     lxw_workbook* book = workbook_new(name.constData());
     lxw_worksheet* sheet = book ? workbook_add_worksheet(book, nullptr) : nullptr;
     const bool ok = sheet != nullptr && fill(sheet);
@@ -224,7 +222,7 @@ bool WriteWorkbookReplacing(const QString& path, const std::function<bool(lxw_wo
     // The library names its own step; the system's reason (a full disk) is what the user needs.
     const int code = errno;
     if (!ok || closed != LXW_NO_ERROR) {
-        QFile::remove(tempPath);
+        RemoveFileByName(tempPath);
         if (error)
             *error = code != 0 && closed != LXW_NO_ERROR
                          ? SystemReasonText(code)
@@ -304,14 +302,11 @@ bool AppendDeletionLog(const QString& path, std::span<const MeasureTableRow> row
 {
     if (path.isEmpty())
         return true;
-    QFile file(path);
-    const bool existed = file.exists();
+    QFile file;
+    const bool existed = PathExists(path);
     // Unbuffered: a failed write is known at once, and nothing is left to go in later.
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-        if (error)
-            *error = file.errorString();
+    if (!OpenFileByName(file, path, QIODevice::ReadWrite | QIODevice::Unbuffered, error))
         return false;
-    }
     bool useUtf8 = utf8;
     QByteArray bytes;
     const qint64 before = file.size();
@@ -332,7 +327,7 @@ bool AppendDeletionLog(const QString& path, std::span<const MeasureTableRow> row
         if (existed)
             file.resize(before);
         else
-            file.remove();
+            RemoveFileByName(path);
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "measure/table/CatalogueFiles.h"
 #include "measure/table/CatalogueJson.h"
 #include "measure/table/CatalogueText.h"
+#include "platform/win/FileByName.h"
 
 #include <QFile>
 
@@ -99,9 +100,9 @@ bool ExportMeasureTable(const MeasureListLayout& layout, const QString& path)
 
 bool ImportMeasureTable(const QString& path, QString* error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        SetBundleError(error, f.errorString());
+    QFile f;
+    if (QString why; !OpenFileByName(f, path, QIODevice::ReadOnly, &why)) {
+        SetBundleError(error, why);
         return false;
     }
     if (f.size() > kMaxBundleBytes) {

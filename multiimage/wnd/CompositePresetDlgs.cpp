@@ -2,6 +2,8 @@
 #include "multiimage/wnd/CompositePresetDlgs.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/WholeFileWrite.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
 #include "ui/widgets/ListCtrlCy.h"
@@ -11,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -39,8 +40,8 @@ constexpr qint64 MaxPresetFileBytes = 64 << 20;
 
 std::optional<std::vector<uint8_t>> ReadPresetFile(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > MaxPresetFileBytes)
+    QFile f;
+    if (!OpenFileByName(f, path, QIODevice::ReadOnly) || f.size() > MaxPresetFileBytes)
         return std::nullopt;
     const QByteArray bytes = f.readAll();
     if (bytes.size() != f.size())
@@ -50,15 +51,9 @@ std::optional<std::vector<uint8_t>> ReadPresetFile(const QString& path)
 
 bool WritePresetFile(const QString& path, const std::vector<uint8_t>& bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) !=
-        qint64(bytes.size())) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return WriteWholeFile(
+        path, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
+        nullptr);
 }
 
 CCompositeNameDlg::CCompositeNameDlg(const std::vector<CompositePreset>& presets,

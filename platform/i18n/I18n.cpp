@@ -1,8 +1,10 @@
 // Loads language files and answers string lookups with English and key fallbacks.
 #include "platform/i18n/I18n.h"
 
-#include <QDir>
-#include <QFile>
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
+
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,17 +43,14 @@ I18nState& State()
 
 std::optional<LoadedLanguage> LoadLanguage(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcI18n) << "cannot read language file" << path;
-        return std::nullopt;
-    }
-    if (file.size() > MaxLanguageFileBytes) {
-        qCWarning(lcI18n) << "language file too large, skipped:" << path;
+    QString why;
+    const std::optional<QByteArray> bytes = ReadFileByName(path, MaxLanguageFileBytes, &why);
+    if (!bytes) {
+        qCWarning(lcI18n) << "cannot read language file" << ShownFileName(path) << why;
         return std::nullopt;
     }
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         qCWarning(lcI18n) << "language file not valid JSON, skipped:" << path
                           << error.errorString();
@@ -94,10 +93,14 @@ const LoadedLanguage* FindLanguage(const std::vector<LoadedLanguage>& all, const
 bool i18n_init(const QString& folder, const QString& language)
 {
     std::vector<LoadedLanguage> loaded;
-    const QDir dir(folder);
-    const QStringList files = dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    // By the folder's bytes: the program may be installed below a folder whose name is not text.
+    QStringList files = FolderEntryNames(folder);
+    files.sort();
     for (const QString& name : files) {
-        if (auto lang = LoadLanguage(dir.filePath(name)))
+        const QString path = folder + u'/' + name;
+        if (!name.endsWith(QLatin1String(".json"), Qt::CaseInsensitive) || !IsRegularFilePath(path))
+            continue;
+        if (auto lang = LoadLanguage(path))
             loaded.push_back(std::move(*lang));
     }
     std::stable_sort(loaded.begin(), loaded.end(), [](const auto& a, const auto& b) {

@@ -4,6 +4,7 @@
 #include "platform/tesvik/LiveOverlay.h"
 #include "platform/tesvik/SdkDeviceRecord.h"
 #include "platform/tesvik/TesvikLibrary.h"
+#include "platform/tesvik/Utf8Path.h"
 #include "platform/tesvik/V4l2Source.h"
 
 #include <dlfcn.h>
@@ -50,25 +51,6 @@ Library& Lib()
 {
     static Library lib;
     return lib;
-}
-
-std::string Utf8Path(const std::u16string& s)
-{
-    std::string out;
-    for (char16_t c : s) {
-        // Library paths are ASCII in practice; other characters go through as UTF-8.
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
 }
 
 // Device names of the kernel are UTF-8.
@@ -126,7 +108,7 @@ void BindSdk(Library& lib)
     lib.camera = SdkCameraApi{};
     if (lib.sdkLibrary.empty())
         return;
-    lib.sdk = dlopen(Utf8Path(lib.sdkLibrary).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    lib.sdk = dlopen(TesvikUtf8(lib.sdkLibrary).c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!lib.sdk)
         return;
     auto prefixFn = reinterpret_cast<const char* (*)()>(dlsym(lib.sdk, "DllPrefix"));

@@ -1,4 +1,4 @@
-// UTF-16 to UTF-8 for file names.
+// UTF-16 to the bytes of file names.
 #include "platform/tesvik/Utf8Path.h"
 
 std::string TesvikUtf8(const std::u16string& s)
@@ -10,6 +10,11 @@ std::string TesvikUtf8(const std::u16string& s)
             s[i + 1] < 0xE000) {
             c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
+        } else if (c >= 0xDC80 && c <= 0xDCFF) {
+            // A byte of a name that is not UTF-8, which the program keeps as this unpaired
+            // surrogate: the name is that byte again.
+            out.push_back(char(c - 0xDC00));
+            continue;
         }
         if (c < 0x80) {
             out.push_back(char(c));

@@ -1,4 +1,5 @@
-// Wide (UTF-16) paths of the program's calls as the UTF-8 names the system's file calls take.
+// Wide (UTF-16) paths of the program's calls as the names the system's file calls take: UTF-8,
+// and the bytes of a name that is not text as themselves (see FileNameText.h).
 #pragma once
 
 #include <string>

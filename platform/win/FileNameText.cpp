@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -287,10 +288,36 @@ QString AbsoluteFilePath(const QString& path)
         return {};
     if (path.startsWith(u'/'))
         return QDir::cleanPath(path);
-    // The current folder by its bytes too: QDir::currentPath would replace the odd ones.
+    return QDir::cleanPath(CurrentFolderPath() + u'/' + path);
+}
+
+QString ParentFolderPath(const QString& path)
+{
+    const QString absolute = AbsoluteFilePath(path);
+    const qsizetype slash = absolute.lastIndexOf(u'/');
+    return slash > 0 ? absolute.left(slash) : QStringLiteral("/");
+}
+
+QString CurrentFolderPath()
+{
     std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
-    const QString base = cwd ? DecodeFileNameQt(QByteArrayView(cwd.get())) : QDir::currentPath();
-    return QDir::cleanPath(base + u'/' + path);
+    // A current folder that is gone (or too deep to name) is the root, as for Qt.
+    return cwd ? QDir::cleanPath(DecodeFileNameQt(QByteArrayView(cwd.get()))) : QStringLiteral("/");
+}
+
+QString HomeFolderPath()
+{
+    QByteArray home = qgetenv("HOME");
+    if (home.isEmpty())
+        if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir)
+            home = user->pw_dir;
+    return home.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(DecodeFileNameQt(home));
+}
+
+QString TemporaryFolderPath()
+{
+    const QByteArray tmp = qgetenv("TMPDIR");
+    return tmp.isEmpty() ? QStringLiteral("/tmp") : QDir::cleanPath(DecodeFileNameQt(tmp));
 }
 
 QString CanonicalFilePath(const QString& path)

@@ -49,6 +49,13 @@ bool IsRegularFilePath(const QString& path); // follows links
 bool IsSymLinkPath(const QString& path);
 // The absolute, cleaned path (relative to the current folder); links not resolved.
 QString AbsoluteFilePath(const QString& path);
+// The absolute folder the path lies in (the folder of AbsoluteFilePath), "/" for the root.
+QString ParentFolderPath(const QString& path);
+// The current folder, the home folder ($HOME) and the temporary folder ($TMPDIR, else /tmp),
+// cleaned, by their bytes (Qt's QDir::currentPath, homePath and tempPath replace the odd ones).
+QString CurrentFolderPath();
+QString HomeFolderPath();
+QString TemporaryFolderPath();
 // The path with every link resolved; empty when it does not exist.
 QString CanonicalFilePath(const QString& path);
 

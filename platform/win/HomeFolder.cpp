@@ -1,11 +1,11 @@
 // Reading "~" in typed folders as the home folder.
 #include "platform/win/HomeFolder.h"
 
-#include <QDir>
+#include "platform/win/FileNameText.h"
 
 QString ExpandHomeFolder(const QString& typed)
 {
     if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
-        return QDir::homePath() + typed.mid(1);
+        return HomeFolderPath() + typed.mid(1);
     return typed;
 }

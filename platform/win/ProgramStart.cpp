@@ -100,7 +100,8 @@ struct SpawnSetup {
 } // namespace
 
 bool StartProgram(const QString& program, const QStringList& arguments,
-                  std::function<void(ProgramEnd)> ended, QString* error)
+                  std::function<void(ProgramEnd)> ended, QString* error,
+                  const QString& workingFolder)
 {
     const auto fail = [error](int code) {
         if (error)
@@ -120,6 +121,9 @@ bool StartProgram(const QString& program, const QStringList& arguments,
 
     SpawnSetup setup;
     ::posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    const QByteArray folder = EncodeFileNameQt(workingFolder);
+    if (!folder.isEmpty())
+        ::posix_spawn_file_actions_addchdir_np(&setup.actions, folder.constData());
     // The program starts with no signal blocked and none ignored that we ignore.
     sigset_t none;
     sigemptyset(&none);

@@ -18,6 +18,8 @@ struct ProgramEnd {
 // Never waits: ended, when given, runs later from this thread's event loop once the program
 // has ended, and the program is reaped either way. A program still running when ours ends is
 // left running (the user's viewer stays open). False, with the system's reason in *error,
-// when the program could not be started.
+// when the program could not be started. A workingFolder given is the program's current folder
+// (by its bytes too); otherwise it starts in ours.
 bool StartProgram(const QString& program, const QStringList& arguments,
-                  std::function<void(ProgramEnd)> ended = {}, QString* error = nullptr);
+                  std::function<void(ProgramEnd)> ended = {}, QString* error = nullptr,
+                  const QString& workingFolder = QString());

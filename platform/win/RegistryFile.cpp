@@ -1,13 +1,13 @@
 // Reading, atomic writing and setting aside of one registry file.
 #include "platform/win/RegistryFile.h"
 
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
+#include "platform/win/FolderMaking.h"
 #include "platform/win/RegistryText.h"
 #include "platform/win/WholeFileWrite.h"
-#include "platform/win/FileNameText.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,14 +19,13 @@
 RegistryFileRead ReadRegistryFile(const QString& path)
 {
     RegistryFileRead r;
-    QFile f(path);
-    if (!f.exists()) {
+    QFile f;
+    if (!EntryExists(path)) {
         r.status = RegistryFileRead::Missing;
         return r;
     }
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!OpenFileByName(f, path, QIODevice::ReadOnly, &r.error)) {
         r.status = RegistryFileRead::Unreadable;
-        r.error = f.errorString();
         return r;
     }
     const qint64 size = f.size();
@@ -67,9 +66,9 @@ bool WriteRegistryFile(const QString& path, const RegistryNode& root, QString* e
             *error = what;
         return false;
     };
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
-        return fail(QStringLiteral("cannot create folder %1").arg(info.absolutePath()));
+    const QString folder = ParentFolderPath(path);
+    if (QString why; !MakeFolderPath(folder, &why))
+        return fail(QStringLiteral("cannot create folder %1: %2").arg(folder, why));
 
     const QByteArray temp = EncodeFileNameQt(path + QStringLiteral(".tmp"));
     const QByteArray text = SerializeRegistryText(root);
@@ -101,7 +100,7 @@ std::optional<QString> FreeCorruptName(const QString& path)
 {
     for (int n = 1; n < 10000; ++n) {
         const QString target = QStringLiteral("%1.corrupt-%2").arg(path).arg(n);
-        if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
+        if (!EntryExists(target))
             return target;
     }
     return std::nullopt;
@@ -112,7 +111,7 @@ std::optional<QString> FreeCorruptName(const QString& path)
 std::optional<QString> SetAsideCorruptFile(const QString& path)
 {
     const std::optional<QString> target = FreeCorruptName(path);
-    if (target && QFile::rename(path, *target))
+    if (target && RenamePath(path, *target))
         return target;
     return std::nullopt;
 }

@@ -3,7 +3,6 @@
 #include "platform/win/FileNameText.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -30,8 +29,8 @@ class ReplacingFile {
 public:
     explicit ReplacingFile(const QString& target)
         : m_target(EncodeFileNameQt(target)),
-          m_temp(EncodeFileNameQt(QFileInfo(target).absolutePath() + QStringLiteral("/.") +
-                                   QFileInfo(target).fileName() + QStringLiteral(".XXXXXX")))
+          m_temp(EncodeFileNameQt(ParentFolderPath(target) + QStringLiteral("/.") +
+                                  QFileInfo(target).fileName() + QStringLiteral(".XXXXXX")))
     {
         m_fd = ::mkstemp(m_temp.data());
         m_made = m_fd >= 0;

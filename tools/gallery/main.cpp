@@ -3,10 +3,14 @@
 #include "GallerySamples.h"
 #include "GalleryWindow.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileNameText.h"
+#include "platform/win/FolderMaking.h"
 #include "platform/win/ScreenDpi.h"
+#include "platform/win/WholeFileWrite.h"
 #include "ui/widgets/UiStyleSwitch.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QTabWidget>
@@ -22,18 +26,21 @@ void Settle()
         QApplication::processEvents();
 }
 
-bool Save(QWidget* w, const QDir& dir, const QString& name)
+bool Save(QWidget* w, const QString& folder, const QString& name)
 {
     Settle();
-    const bool ok = w->grab().save(dir.filePath(name + QStringLiteral(".png")));
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(dir.filePath(name + ".png")));
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    QByteArray png;
+    QBuffer buffer(&png);
+    const bool ok = buffer.open(QIODevice::WriteOnly) && w->grab().save(&buffer, "PNG") &&
+                    WriteWholeFile(path, png, nullptr);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(ShownFileName(path)));
     return ok;
 }
 
 int Screenshots(const QString& folder)
 {
-    QDir dir(folder);
-    dir.mkpath(QStringLiteral("."));
+    MakeFolderPath(folder);
     bool ok = true;
     for (int style : {0, 4}) {
         ApplyUiStyle(style, nullptr, nullptr);
@@ -42,18 +49,18 @@ int Screenshots(const QString& folder)
         window.show();
         for (int tab = 0; tab < window.tabs()->count(); ++tab) {
             window.tabs()->setCurrentIndex(tab);
-            ok &= Save(&window, dir,
+            ok &= Save(&window, folder,
                        prefix + window.tabs()->tabText(tab).toLower().replace(' ', '-'));
         }
         window.tabs()->setCurrentIndex(0);
         if (QWidget* popup = window.OpenSamplePopup()) {
-            ok &= Save(popup, dir, prefix + QStringLiteral("colour-popup"));
+            ok &= Save(popup, folder, prefix + QStringLiteral("colour-popup"));
             popup->close();
         }
         for (const GalleryDialog& d : window.dialogs()) {
             std::unique_ptr<QWidget> dialog = d.make(&window);
             dialog->show();
-            ok &= Save(dialog.get(), dir, prefix + QStringLiteral("dialog-") + d.name);
+            ok &= Save(dialog.get(), folder, prefix + QStringLiteral("dialog-") + d.name);
             dialog->hide();
         }
     }

@@ -5,6 +5,7 @@
 // The picture becomes a 24-bit bottom-up BMP, which is scrambled with a 28-byte header
 // derived from the picture itself, so the same picture always gives the same file.
 #include "app/SplashScramble.h"
+#include "platform/win/WholeFileWrite.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -93,18 +94,7 @@ void MakeHeader(const QByteArray& bmp, uint8_t header[SplashHeaderBytes])
 
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes)
 {
-    const QString temp = path + QStringLiteral(".tmp");
-    QFile out(temp);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = out.write(bytes) == bytes.size() && out.flush();
-    out.close();
-    if (!written) {
-        QFile::remove(temp);
-        return false;
-    }
-    QFile::remove(path);
-    return QFile::rename(temp, path);
+    return WriteWholeFile(path, bytes, nullptr);
 }
 
 } // namespace

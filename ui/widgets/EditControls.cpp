@@ -2,6 +2,7 @@
 #include "ui/widgets/EditControls.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/HomeFolder.h"
 #include "platform/win/ScreenDpi.h"
 #include "ui/DialogRules.h"
@@ -116,17 +117,16 @@ namespace {
 // folder typed but not made yet opens its parent, not some unrelated place).
 QString ChooserStart(const QString& path, bool folder)
 {
-    if (path.isEmpty() || QFileInfo::exists(path))
+    if (path.isEmpty() || PathExists(path))
         return path;
-    const QFileInfo info(path);
-    QString at = folder ? path : info.path();
-    while (!QFileInfo(at).isDir()) {
+    QString at = folder ? path : QFileInfo(path).path();
+    while (!IsFolderPath(at)) {
         const QString up = QFileInfo(at).path();
         if (up == at)
             break;
         at = up;
     }
-    return folder ? at : QDir(at).filePath(info.fileName());
+    return folder ? at : QDir(at).filePath(QFileInfo(path).fileName());
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 #include "ui/widgets/SmallDialogs.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
+#include "platform/win/FileUriList.h"
+#include "platform/win/ProgramStart.h"
 #include "ui/DialogRules.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
@@ -10,11 +14,9 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -148,8 +150,8 @@ bool OpenExtraProgram(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    const QFileInfo info(path);
-    if (info.isFile() && info.isExecutable())
-        return QProcess::startDetached(info.absoluteFilePath(), {}, info.absolutePath());
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // By the path's bytes: the program may lie below a folder whose name is not text.
+    if (IsRegularFilePath(path) && IsExecutablePath(path))
+        return StartProgram(AbsoluteFilePath(path), {}, {}, nullptr, ParentFolderPath(path));
+    return QDesktopServices::openUrl(QUrl::fromEncoded(FileUri(path)));
 }

@@ -3,6 +3,7 @@
 
 #include "imagesave/CaptureSaveFormats.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileNameText.h"
 #include "ui/DialogRules.h"
 #include "ui/TypedFileName.h"
 #include "ui/widgets/EditControls.h"
@@ -388,11 +389,12 @@ bool CAutoSheet::FinishStep3()
             path += QLatin1Char('.');
         path += QStringLiteral("avi");
     }
-    if (QFileInfo::exists(path) &&
+    if (PathExists(path) &&
         !(m_context.ask &&
-          m_context.ask(i18n_string(QStringLiteral("ids_savedlgreplace")).arg(path))))
+          m_context.ask(
+              i18n_string(QStringLiteral("ids_savedlgreplace")).arg(ShownFileName(path)))))
         return false;
-    if (!EnsureWritableFolder(QFileInfo(path).absolutePath(), m_aviFile))
+    if (!EnsureWritableFolder(ParentFolderPath(path), m_aviFile))
         return false;
     const auto number = [this](QLineEdit* edit, int32_t low, int32_t high, int32_t& out) {
         if (!WholeNumber(edit, out)) {

@@ -4,6 +4,7 @@
 #include "view/wnd/FitsDlg.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileNameText.h"
 #include "view/ViewServices.h"
 
 #include <QFileInfo>
@@ -25,15 +26,16 @@ CSaveDlg::CSaveDlg(int32_t bitDepth, const QString& folder, const QString& fileN
     setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
     if (!folder.isEmpty())
         setDirectory(folder);
-    m_name = fileName;
-    if (!fileName.isEmpty())
-        selectFile(fileName);
+    // The box shows a name as other programs show it: bytes that are not text as U+FFFD.
+    m_proposed = fileName;
+    m_name = ShownFileName(fileName);
+    if (!m_name.isEmpty())
+        selectFile(m_name);
     if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
         connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) { m_name = text; });
     connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) {
-        const QFileInfo info(path);
-        if (info.isFile())
-            m_name = info.fileName();
+        if (IsRegularFilePath(path))
+            m_name = QFileInfo(path).fileName();
     });
 
     const bool astronomy = TheViewServices().astronomy;
@@ -139,20 +141,26 @@ void CSaveDlg::OnOptions()
 QString CSaveDlg::chosenPath() const
 {
     const QStringList files = selectedFiles();
-    return files.isEmpty() ? QString() : files.front();
+    if (files.isEmpty())
+        return QString();
+    const QString path = files.front();
+    if (!HasRawFileNameBytes(m_proposed))
+        return path;
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return path.left(slash + 1) + EditedFileName(m_proposed, path.mid(slash + 1));
 }
 
 void CSaveDlg::accept()
 {
-    const QString path = chosenPath();
-    QFileInfo info(path);
-    if (!path.isEmpty() && !info.isDir()) {
+    QString path = chosenPath();
+    if (!path.isEmpty() && !IsFolderPath(path)) {
         // A name without extension gets the type's.
-        if (info.suffix().isEmpty() && !defaultSuffix().isEmpty())
-            info = QFileInfo(path + QLatin1Char('.') + defaultSuffix());
-        if (m_options.bytes[0] == 0 && info.exists()) {
-            const QString text =
-                i18n_string(QStringLiteral("ids_savedlgreplace")).arg(info.absoluteFilePath());
+        if (QFileInfo(path).suffix().isEmpty() && !defaultSuffix().isEmpty())
+            path += QLatin1Char('.') + defaultSuffix();
+        // Asked of the file by its bytes: the one the save would replace.
+        if (m_options.bytes[0] == 0 && PathExists(path)) {
+            const QString text = i18n_string(QStringLiteral("ids_savedlgreplace"))
+                                     .arg(ShownFileName(AbsoluteFilePath(path)));
             if (ViewMessageBox(text, MsgBox::YesNo | MsgBox::IconExclamation | MsgBox::DefButton2,
                                this) != MsgBox::IdYes)
                 return;

@@ -26,7 +26,8 @@ public:
     // extension of the last save.
     void SetFileNameAndFilter(const QString& defaultExtension);
 
-    // After OK.
+    // After OK: the folder and the name in the box; where the proposed name had bytes that are
+    // not text (shown as U+FFFD), the parts of it the user did not change keep them.
     QString chosenPath() const;
     int32_t formatId() const { return m_format; }
     const ImgoraOptions& formatOptions() const { return m_options; }
@@ -49,6 +50,7 @@ private:
     // The name as the user (or the program) gave it: the file dialog's own renaming on a
     // type change is replaced by the program's rule, which starts from this.
     QString m_name;
+    QString m_proposed; // the name proposed, by its bytes
     std::vector<FileFilter> m_filters;
     int m_matched = 0;
     int32_t m_format = 0;

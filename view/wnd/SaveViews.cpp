@@ -2,6 +2,7 @@
 #include "view/wnd/SaveViews.h"
 
 #include "image/SaveState.h"
+#include "platform/win/FileNameText.h"
 #include "view/ViewServices.h"
 #include "view/wnd/BatchSaveDlg.h"
 #include "view/wnd/PromptSaveDlg.h"
@@ -68,7 +69,7 @@ bool BatchSaveViews(const std::vector<CScopeView*>& views)
             setup.naming.folder =
                 ViewProfileString(QStringLiteral("Auto"), QStringLiteral("Path"), QString());
         if (setup.naming.folder.isEmpty())
-            setup.naming.folder = QDir::homePath();
+            setup.naming.folder = HomeFolderPath();
         folder = setup.naming.folder;
         bool ok = false;
         if (TheSaveViewsDialogs().batch) {

@@ -5,6 +5,7 @@
 #include "camerapane/SdkCompanionCalls.h"
 #include "platform/tesvik/LiveOverlay.h"
 #include "platform/tesvik/TesvikRecording.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/WindowMessages.h"
 #include "video/CaptureNaming.h"
 #include "video/LiveServices.h"
@@ -173,7 +174,7 @@ void CScopeFrame::OpenSourceFolder()
     QString folder;
     if (m_timeLapseRunning && !m_timeLapse.path.isEmpty()) {
         folder = m_timeLapse.avi
-                     ? QFileInfo(m_timeLapse.path).absolutePath()
+                     ? ParentFolderPath(m_timeLapse.path)
                      : AppendSimpleDateSubfolder(
                            m_timeLapse.path,
                            ViewProfileInt(QStringLiteral("Auto"), QStringLiteral("Subdir"), 0),
@@ -183,7 +184,7 @@ void CScopeFrame::OpenSourceFolder()
     } else if (m_captureHandle && tesvik_fcapturing(m_captureHandle)) {
         char16_t path[4096] = {};
         if (tesvik_filepath(m_captureHandle, path, int32_t(std::size(path))))
-            folder = QFileInfo(QString::fromUtf16(path)).absolutePath();
+            folder = ParentFolderPath(QString::fromUtf16(path));
     } else if (m_source.kind == 1) {
         if (TheViewServices().postCommand)
             TheViewServices().postCommand(LiveCmd::Diagnose);
@@ -192,7 +193,7 @@ void CScopeFrame::OpenSourceFolder()
         OnLiveCommand(LiveCmd::DriverPage0);
         return;
     } else if (m_source.kind == 4) {
-        folder = QFileInfo(m_source.address).absolutePath();
+        folder = ParentFolderPath(m_source.address);
     }
     if (!folder.isEmpty() && services.openFolder)
         services.openFolder(folder);

@@ -3,6 +3,7 @@
 
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/TesvikRecording.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/FolderMaking.h"
 #include "platform/win/MessageWindow.h"
 #include "video/BatchRecordSettings.h"
@@ -41,12 +42,14 @@ QString RecordingFailureReason(int failure, const QString& path)
     const QString reason = QString::fromLocal8Bit(std::strerror(failure));
     if (path.isEmpty())
         return reason;
-    const QString folder = QFileInfo(path).absolutePath();
+    const QString folder = ParentFolderPath(path);
     if (const QString missing = MissingFolderProblem(folder); !missing.isEmpty())
-        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder), missing);
+        return QStringLiteral("%1: %2").arg(ShownFileName(QDir::toNativeSeparators(folder)),
+                                            missing);
     if (failure == EACCES || failure == EROFS || failure == ENOENT)
-        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder), reason);
-    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason);
+        return QStringLiteral("%1: %2").arg(ShownFileName(QDir::toNativeSeparators(folder)),
+                                            reason);
+    return QStringLiteral("%1: %2").arg(ShownFileName(QDir::toNativeSeparators(path)), reason);
 }
 
 } // namespace
@@ -62,9 +65,9 @@ QString RecordingStoppedText(int failure, const QString& path, uint32_t frames)
                                               : i18n_string(QStringLiteral("ids_errgeneric")));
     // Which disk is full: the folder the recording went to, with the system's words.
     if (full && !path.isEmpty())
-        text += QStringLiteral("\n%1: %2").arg(
-            QDir::toNativeSeparators(QFileInfo(path).absolutePath()),
-            QString::fromLocal8Bit(std::strerror(failure)));
+        text += QStringLiteral("\n%1: %2")
+                    .arg(ShownFileName(QDir::toNativeSeparators(ParentFolderPath(path))),
+                         QString::fromLocal8Bit(std::strerror(failure)));
     if (frames > 0 && !path.isEmpty())
         text += QStringLiteral("\n") +
                 i18n_string(QStringLiteral("ids_recordkept")).arg(path).arg(frames);

@@ -6,6 +6,8 @@
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/LiveOverlay.h"
 #include "platform/tesvik/TesvikRecording.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/MessageWindow.h"
 #include "video/CaptureStatusText.h"
 #include "video/FrameRateStatus.h"
@@ -21,7 +23,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSlider>
-#include <QStorageInfo>
 
 #include <chrono>
 #include <ctime>
@@ -59,8 +60,8 @@ CaptureStatusLabels Labels()
 // Free space of the volume that holds path, in MiB (0 when it cannot be read).
 double FreeMiB(const QString& path)
 {
-    const QStorageInfo volume(path);
-    return volume.isValid() ? double(volume.bytesAvailable()) / (1024.0 * 1024.0) : 0;
+    const qint64 free = FreeBytesAt(path);
+    return free >= 0 ? double(free) / (1024.0 * 1024.0) : 0;
 }
 
 void SetPane(uint32_t pane, const QString& text)
@@ -237,10 +238,10 @@ void CScopeFrame::UpdateCaptureStatus()
         const uint32_t taken = uint32_t(m_timeLapse.count - m_timeLapseRemaining);
         QString text = FormatTimeLapseStatus(taken, m_timeLapse.count, labels);
         if (m_timeLapse.avi) {
-            const QFileInfo avi(m_timeLapse.path);
-            if (avi.exists())
-                text += FormatAviFileStatus(double(avi.size()) / (1024.0 * 1024.0),
-                                            FreeMiB(avi.absolutePath()) / 1024.0, labels, true);
+            if (const std::optional<FileFacts> avi = FileFactsOf(m_timeLapse.path))
+                text += FormatAviFileStatus(double(avi->size) / (1024.0 * 1024.0),
+                                            FreeMiB(ParentFolderPath(m_timeLapse.path)) / 1024.0,
+                                            labels, true);
         }
         SetPane(LivePane::CaptureStatus, text);
         return;
@@ -252,7 +253,7 @@ void CScopeFrame::UpdateCaptureStatus()
         if (refresh) {
             const QString folder =
                 TheLiveServices().recordFolder ? TheLiveServices().recordFolder() : QString();
-            m_freeSpaceMiB = FreeMiB(folder.isEmpty() ? QDir::currentPath() : folder);
+            m_freeSpaceMiB = FreeMiB(folder.isEmpty() ? CurrentFolderPath() : folder);
         }
         if (!recording) {
             const uint32_t waited = (SteadyTickMs() - m_batchEndTick) / 1000;
@@ -274,11 +275,12 @@ void CScopeFrame::UpdateCaptureStatus()
         s.frames = tesvik_get_framecount(m_captureHandle);
         uint64_t kib = tesvik_filesize(m_captureHandle);
         if (refresh || kib == 0) {
-            const QFileInfo file(RecordingPath(m_captureHandle));
-            if (!TheViewServices().astronomy && file.exists())
-                kib = uint64_t(file.size()) / 1024;
+            const QString file = RecordingPath(m_captureHandle);
+            if (const std::optional<FileFacts> facts = FileFactsOf(file);
+                !TheViewServices().astronomy && facts)
+                kib = uint64_t(facts->size) / 1024;
             if (!(TheViewServices().astronomy && m_batchActive))
-                m_freeSpaceMiB = FreeMiB(file.absolutePath());
+                m_freeSpaceMiB = FreeMiB(ParentFolderPath(file));
         }
         s.fileMiB = double(kib) / 1024.0;
         s.freeGiB = std::max(0.0, m_freeSpaceMiB) / 1024.0;
@@ -292,11 +294,11 @@ void CScopeFrame::UpdateCaptureStatus()
     // 4: the last series' AVI is still being written.
     if (m_timeLapse.avi && !m_timeLapse.path.isEmpty() && TheLiveServices().aviOpen &&
         TheLiveServices().aviOpen()) {
-        const QFileInfo avi(m_timeLapse.path);
-        if (avi.exists())
+        if (const std::optional<FileFacts> avi = FileFactsOf(m_timeLapse.path))
             SetPane(LivePane::CaptureStatus,
-                    FormatAviFileStatus(double(avi.size()) / (1024.0 * 1024.0),
-                                        FreeMiB(avi.absolutePath()) / 1024.0, labels, false));
+                    FormatAviFileStatus(double(avi->size) / (1024.0 * 1024.0),
+                                        FreeMiB(ParentFolderPath(m_timeLapse.path)) / 1024.0,
+                                        labels, false));
         return;
     }
     // 5: a recent quick save, else the source's name.

@@ -4,6 +4,7 @@
 
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/TesvikRecording.h"
+#include "platform/win/FileByName.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
 #include "video/CaptureStatusText.h"
@@ -47,7 +48,7 @@ void CScopeFrame::OnTimeLapseAviClosed(int failure, uint32_t written)
         return;
     // A file that took no frame at all is no video: it does not stay behind.
     if (written == 0 && !m_timeLapse.path.isEmpty())
-        QFile::remove(m_timeLapse.path);
+        RemoveFileByName(m_timeLapse.path);
     // The file took no more frames: the count shown is the file's, and the user learns why the
     // series stopped and what the file keeps.
     if (wasRunning) {

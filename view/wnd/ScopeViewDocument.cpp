@@ -131,7 +131,7 @@ bool CScopeView::OnDocumentCommand(uint32_t id)
         if (DocumentCommandState(id).value_or(false))
             // The folder's address by its bytes, which QUrl::fromLocalFile would not keep.
             QDesktopServices::openUrl(
-                QUrl::fromEncoded(FileUri(QFileInfo(DocumentFilePath()).absolutePath())));
+                QUrl::fromEncoded(FileUri(ParentFolderPath(DocumentFilePath()))));
         return true;
     case ViewCmd::FileProperties:
         if (DocumentCommandState(id).value_or(false))

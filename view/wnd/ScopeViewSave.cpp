@@ -5,18 +5,19 @@
 #include "db/DbImageBlob.h"
 #include "db/DbSession.h"
 #include "db/wnd/DbCommands.h"
-#include "platform/win/FileNameText.h"
 #include "image/MetadataCopy.h"
 #include "imagesave/ImageSaveRoad.h"
 #include "imagesave/SaveFilters.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/FolderMaking.h"
+#include "video/RawDngFile.h"
 #include "view/ViewServices.h"
 #include "view/wnd/QuicksaveRenameDlg.h"
 #include "view/wnd/SaveDlg.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/SftDlg.h"
-#include "video/RawDngFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,7 +25,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <cstring>
 
@@ -190,18 +190,18 @@ bool CScopeView::ShowSaveAsDialog(QString& path, ImageSaveInfo& info, const Pack
         return false;
     const uint32_t blobSize = info.measureBlob ? info.measureBlobSize : 0;
     const QString proposed = SaveAsInitialPath(path, blobSize);
-    const QFileInfo file(proposed);
     QString folder;
-    if ((chosenBefore || (m_hasFile && !m_isUrl)) && file.isAbsolute() && file.dir().exists())
-        folder = file.absolutePath();
-    else if (!LastSaveFolder().isEmpty() && QDir(LastSaveFolder()).exists())
+    if ((chosenBefore || (m_hasFile && !m_isUrl)) && QFileInfo(proposed).isAbsolute() &&
+        IsFolderPath(QFileInfo(proposed).path()))
+        folder = ParentFolderPath(proposed);
+    else if (!LastSaveFolder().isEmpty() && IsFolderPath(LastSaveFolder()))
         folder = LastSaveFolder();
     else
         folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
 
     const int bits = shown->header.biBitCount;
     const int depth = shown->header.biCompression != 0 ? bits : bits > 32 ? bits / 3 : 8;
-    CSaveDlg dialog(depth, folder, file.fileName(), this);
+    CSaveDlg dialog(depth, folder, QFileInfo(proposed).fileName(), this);
     const bool astronomy = TheViewServices().astronomy;
     dialog.SetFilters(SaveAsFilters(shown, blobSize, astronomy, SaveText("ids_allsupported"),
                                     SaveText("ids_allfiles")));
@@ -211,7 +211,7 @@ bool CScopeView::ShowSaveAsDialog(QString& path, ImageSaveInfo& info, const Pack
     const QString chosen = dialog.chosenPath();
     if (chosen.isEmpty())
         return false;
-    LastSaveFolder() = QFileInfo(chosen).absolutePath();
+    LastSaveFolder() = ParentFolderPath(chosen);
     info.formatId = uint32_t(dialog.formatId());
     const ImgoraOptions options = dialog.formatOptions();
     info.formatOptions = options.word;
@@ -384,7 +384,7 @@ bool CScopeView::QuickSaveImage(const PackedDib* image, double resolution,
         const QString documents =
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         folder = documents.isEmpty()
-                     ? QDir::currentPath()
+                     ? CurrentFolderPath()
                      : QDir(documents).filePath(QCoreApplication::applicationName());
     }
     QString why;
@@ -413,11 +413,10 @@ bool CScopeView::QuickSaveImage(const PackedDib* image, double resolution,
     }
 
     if (ViewProfileInt(QStringLiteral("QuickSave"), QStringLiteral("ShowRenameDlg"), 0) != 0) {
-        const QFileInfo info(path);
-        CQuicksaveRenameDlg dialog(info.completeBaseName(), this);
+        CQuicksaveRenameDlg dialog(QFileInfo(path).completeBaseName(), this);
         if (dialog.exec() != QDialog::Accepted)
             return false;
-        QString ext = info.suffix();
+        QString ext = QFileInfo(path).suffix();
         QString name = dialog.name();
         if (!name.endsWith(QLatin1Char('.') + ext, Qt::CaseInsensitive))
             name += QLatin1Char('.') + ext;
@@ -533,7 +532,7 @@ bool CScopeView::SaveToTempFile(DbImageBlob& blob)
     const QString extension = m_hasFile && !QFileInfo(m_path).suffix().isEmpty()
                                   ? QStringLiteral(".") + QFileInfo(m_path).suffix()
                                   : GetDefaultImageExtension(blobSize, false);
-    const QTemporaryDir folder;
+    const TemporaryFolder folder;
     if (!folder.isValid())
         return false;
     QString path = folder.filePath(QStringLiteral("image") + extension);

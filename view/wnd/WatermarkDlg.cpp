@@ -4,6 +4,7 @@
 
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/LiveOverlay.h"
+#include "platform/win/FileByName.h"
 #include "platform/win/RegistryProfile.h"
 #include "video/LiveServices.h"
 #include "video/LiveVideoGeometry.h"
@@ -97,8 +98,8 @@ void CWatermarkDlg::accept()
     if (!path.isEmpty() && (suffix == QLatin1String("dxf") || suffix == QLatin1String("dwg"))) {
         source.path = wide.c_str();
     } else if (!path.isEmpty()) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        QFile file;
+        if (!OpenFileByName(file, path, QIODevice::ReadOnly)) {
             m_file->setFocus();
             Tell(failed);
             return;

@@ -334,6 +334,27 @@ TEST(RecordWriters, Mp4AndMotionJpegAviReadBackWithOpenCv)
     }
 }
 
+// A folder whose name is not UTF-8, as the program hands it over (each such byte as the unpaired
+// surrogate U+DC80 + byte - 0x80): the file goes into that folder, not into one whose name holds
+// the surrogate's own UTF-8.
+TEST(RecordWriters, AFileGoesIntoTheFolderItsNameNamesByteForByte)
+{
+    RecordTempDir dir;
+    const fs::path folder = dir.path / "rec\xff\xfe";
+    ASSERT_TRUE(fs::create_directory(folder));
+    const std::string base = dir.path.string();
+    const std::u16string path =
+        std::u16string(base.begin(), base.end()) + u"/rec\xDCFF\xDCFE/t.avi";
+    TesvikAvi avi = tesvik_avi_open(path.c_str(), 6, 4, -1, 5);
+    ASSERT_NE(avi, nullptr);
+    const auto frame = Numbered(6, 4, false);
+    ASSERT_EQ(tesvik_avi_write(avi, frame->pixels.data()), 1);
+    tesvik_avi_close(avi);
+    EXPECT_TRUE(fs::is_regular_file(folder / "t.avi"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1)
+        << "nothing beside the folder";
+}
+
 TEST(RecordWriters, UncompressedTimeLapseAviKeepsEveryPixel)
 {
     RecordTempDir dir;

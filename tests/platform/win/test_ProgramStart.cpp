@@ -13,6 +13,9 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class ProgramStartApp : public ::testing::Environment {
@@ -86,6 +89,26 @@ TEST_F(ProgramStartTest, EveryArgumentArrivesAsItsBytes)
     EXPECT_EQ(Read(out), odd + '\0' + "a b; $(touch pwned)" + '\0' + '\0' +
                              "caf\xc3\xa9 \xe6\x97\xa5" + '\0' + "end");
     EXPECT_FALSE(QFile::exists(QStringLiteral("pwned")));
+}
+
+// A program started in a folder of its own, whose name is not text, runs there; without one it
+// runs in ours.
+TEST_F(ProgramStartTest, AProgramStartsInTheFolderGivenByItsBytes)
+{
+    const QByteArray folder = EncodeFileNameQt(dir.path()) + "/tools\xff";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QString out = dir.filePath(QStringLiteral("where.txt"));
+    const QString program = Script("where", QStringLiteral("pwd -P >> '%1'\n").arg(out));
+    for (const QString& working : {DecodeFileNameQt(folder), QString()}) {
+        std::optional<ProgramEnd> end;
+        ASSERT_TRUE(StartProgram(
+            program, {}, [&](ProgramEnd e) { end = e; }, nullptr, working));
+        ASSERT_TRUE(WaitForEnd([&] { return end.has_value(); }));
+    }
+    char here[4096] = {};
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    EXPECT_EQ(Read(out), folder + '\n' + QByteArray(here) + '\n');
+    ::rmdir(folder.constData());
 }
 
 TEST_F(ProgramStartTest, TheEndIsToldWithoutWaitingAndTheProgramIsReaped)

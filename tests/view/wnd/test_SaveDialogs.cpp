@@ -3,8 +3,11 @@
 #include "image/SaveState.h"
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/ImgoraFormats.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
+#include "platform/win/WholeFileWrite.h"
 #include "ui/widgets/DialogMessages.h"
 #include "view/ViewServices.h"
 #include "view/wnd/BatchSaveDlg.h"
@@ -149,6 +152,39 @@ TEST_F(Dialogs, ReplacingAFileIsAskedOnce)
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.chosenPath(), dir.filePath(QStringLiteral("old.png")));
+}
+
+// An image opened from a name whose bytes are not UTF-8: Save As proposes that name as the user
+// reads it, and Return asks before that very file is replaced, as for any other name; the path
+// chosen is the file's own, bytes and all.
+TEST_F(Dialogs, ReplacingAFileWhoseNameIsNotTextIsAsked)
+{
+    const QByteArray bytes = EncodeFileNameQt(dir.path()) + "/j\xff.jpg";
+    const QString path = DecodeFileNameQt(bytes);
+    {
+        QFile existing;
+        ASSERT_TRUE(OpenFileByName(existing, path, QIODevice::WriteOnly));
+        existing.write("x");
+    }
+    CSaveDlg dialog(24, dir.path(), QFileInfo(path).fileName());
+    dialog.SetFilters(Types());
+    dialog.SetFileNameAndFilter(QString());
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QString::fromUtf8("j\xef\xbf\xbd.jpg"))
+        << "shown as other programs show it";
+    answers = {MsgBox::IdNo};
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(
+        shown[0],
+        QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(ShownFileName(path)));
+    answers = {MsgBox::IdYes};
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(EncodeFileNameQt(dialog.chosenPath()), bytes);
+    RemovePathTree(path); // a name Qt's own clean-up cannot reach
 }
 
 TEST_F(Dialogs, MeasurementReminderPromptAndRename)
@@ -310,6 +346,37 @@ TEST_F(Dialogs, SaveAsNamesOnlyAnImageWithoutAFile)
         EXPECT_EQ(recent.back(), chosen);
         view->SetModified(false, false);
     }
+}
+
+// File ▸ Save As of an image opened from a name whose bytes are not UTF-8, and Return: the user is
+// asked before that file is replaced, and No leaves it as it was.
+TEST_F(Dialogs, SaveAsOverAnImageWhoseNameIsNotTextAsksFirst)
+{
+    const QString path = DecodeFileNameQt(EncodeFileNameQt(dir.path()) + "/j\xff.png");
+    const QByteArray before("the original picture");
+    ASSERT_TRUE(WriteWholeFile(path, before, nullptr));
+    CScopeFrame frame(ViewStill);
+    CScopeView* view = frame.view();
+    ShowImageInView(view, AllocateDib(16, 8, 24), {}, 1, 1, path, nullptr, false, 0);
+    int returns = 0;
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (auto* save = dynamic_cast<CSaveDlg*>(QApplication::activeModalWidget())) {
+            if (++returns == 1)
+                save->accept(); // Return on the name proposed
+            else
+                save->reject();
+        }
+    });
+    answers = {MsgBox::IdNo};
+    user.start();
+    EXPECT_FALSE(view->SaveAs());
+    user.stop();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                     .arg(ShownFileName(path))});
+    EXPECT_EQ(ReadFileByName(path, 1024), std::optional<QByteArray>(before));
+    RemovePathTree(path);
 }
 
 // Shapes that cannot be written stop every save road before a file is touched: a file without

@@ -1,0 +1,66 @@
+// Folders whose names are not UTF-8 in the running program: recordings and captures go into the
+// folder the user named, made by its bytes, and no folder of another name appears beside it.
+#include "app/MainFrame.h"
+#include "app/ScopeApp.h"
+#include "platform/win/FileNameText.h"
+#include "platform/win/RegistryProfile.h"
+#include "video/LiveServices.h"
+
+#include "ProgramInstallation.h"
+#include "QtAppEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+namespace {
+
+const auto* const kNamesNotTextApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+class NamesNotTextRoad : public ::testing::Test {
+protected:
+    void TearDown() override { Drain(); }
+};
+
+} // namespace
+
+// The recording folder is named with bytes that are not text, with a folder a day below it: the
+// day's folder is made in the folder named, the next recording goes there, and nothing is made
+// under a name with U+FFFD for those bytes.
+TEST_F(NamesNotTextRoad, ARecordFolderIsMadeAsItself)
+{
+    Installation install;
+    const QByteArray product = UniqueProductName();
+    install.writeOem("ascom=\"TRUE\"",
+                     "app=\"" + product + "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    const QByteArray root = EncodeFileNameQt(install.root.path());
+    const QString records = DecodeFileNameQt(root + "/rec\xff\xfe");
+    {
+        Profile before(QString::fromLatin1(product));
+        before.profile.writeString("Record", "Path", records);
+        before.profile.writeInt("Record", "Subdir", 2);
+    }
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    CMainFrame* frame = app.mainFrame();
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+
+    ASSERT_TRUE(TheLiveServices().makeRecordFileName);
+    const std::optional<RecordFileChoice> next = TheLiveServices().makeRecordFileName(false);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(EncodeFileNameQt(ParentFolderPath(next->path)),
+              root + "/rec\xff\xfe/" + day.toLatin1());
+    EXPECT_TRUE(IsFolderPath(records + u'/' + day));
+
+    ASSERT_TRUE(TheLiveServices().recordFolder);
+    EXPECT_EQ(EncodeFileNameQt(TheLiveServices().recordFolder()),
+              root + "/rec\xff\xfe/" + day.toLatin1());
+
+    const QStringList beside = FolderEntryNames(install.root.path()).filter(QStringLiteral("rec"));
+    EXPECT_EQ(beside, QStringList{DecodeFileNameQt("rec\xff\xfe")})
+        << "one folder, the one named: " << ShownFileName(beside.join(u'|')).toStdString();
+    EXPECT_TRUE(frame->close());
+    app.ExitInstance();
+    RemovePathTree(records);
+}
