@@ -84,7 +84,7 @@ void CScopeFrame::BeginStillRequest(int32_t format)
     if (m_source.kind == 1 && m_cameraInterface) {
         if (s.cameraReadings)
             exposureUs = s.cameraReadings(m_cameraInterface,
-                                          reinterpret_cast<const void*>(m_source.model))
+                                          reinterpret_cast<const void*>(m_source.model), true)
                              .exposureMicroseconds.value_or(0);
         if (s.cameraFieldCount)
             fields = s.cameraFieldCount(m_cameraInterface);
