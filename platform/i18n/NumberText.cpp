@@ -119,13 +119,25 @@ QChar DecimalSeparatorFromText(const QString& formatted)
     return u'.';
 }
 
-QChar LocaleDecimalSeparator()
+QChar UserDecimalSeparator()
 {
+    // "" reads the environment for the one category, as setlocale(LC_ALL, "") does at start-up.
+    const locale_t user = newlocale(LC_NUMERIC_MASK, "", locale_t(0));
+    if (!user)
+        return u'.';
+    const locale_t before = uselocale(user);
     char text[32];
     const int n = std::snprintf(text, sizeof text, "%.1f", 1.2);
+    uselocale(before);
+    freelocale(user);
     if (n <= 0 || size_t(n) >= sizeof text)
         return u'.';
     return DecimalSeparatorFromText(QString::fromLocal8Bit(text, n));
+}
+
+void KeepCNumericLocale()
+{
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 CNotationScope::CNotationScope() : m_outer(t_cNotation)

@@ -8,16 +8,26 @@
 
 #include <optional>
 
-// The program's decimal separator. Start-up sets it from the C runtime's locale (the user's
-// notation); until then, and in tests that do not set it, it is '.'.
+// The program's decimal separator. Start-up sets it from the user's locale
+// (UserDecimalSeparator); until then, and in tests that do not set it, it is '.'.
 QChar DecimalSeparator();
 void SetDecimalSeparator(QChar separator);
 
 // The separator as found in the text of 1.2 printed with one decimal: the second character when
 // the third is '2', otherwise '.'.
 QChar DecimalSeparatorFromText(const QString& formatted);
-// The separator of the C runtime's current locale.
-QChar LocaleDecimalSeparator();
+// The separator of the user's notation: that of the locale the environment names for numbers
+// (LC_ALL, LC_NUMERIC, LANG, read as the C library reads them), whatever the process's own
+// numeric locale is now; '.' when that locale is not installed.
+QChar UserDecimalSeparator();
+
+// Sets the C library's numeric locale of the process back to "C". The application object sets
+// every category from the user's locale when it is made, and printf, strtod and every library
+// that writes or reads numbers through them (the workbook writer, the FITS library, Lua, the
+// encoders' option strings) would then write "0,7" into files under a decimal comma and misread
+// "0.7". Called right after the application object is made; what the user reads and types goes
+// through the functions below, in the notation of UserDecimalSeparator().
+void KeepCNumericLocale();
 
 // While one lives, numbers formatted on this thread are written with a point whatever the
 // program's separator is: files and exports read back the same in every locale.

@@ -1,6 +1,7 @@
 // The exposure-time and gain dialogs: what they accept, what they refuse and why.
 #include "camerapane/wnd/ExposureValueDialogs.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "tests/camerapane/FakeCameraControl.h"
 #include "tests/platform/i18n/ScopedDecimalSeparator.h"
 #include "ui/widgets/DialogMessages.h"
@@ -20,8 +21,10 @@ protected:
     void SetUp() override
     {
         // The program's other test files set up one application for all of them.
-        if (!QCoreApplication::instance())
+        if (!QCoreApplication::instance()) {
             app = std::make_unique<QApplication>(argc, argv);
+            KeepCNumericLocale();
+        }
         // The program's own English texts.
         i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
                   QStringLiteral("en"));
