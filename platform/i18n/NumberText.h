@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
 #include <optional>
 
 // The program's decimal separator. Start-up sets it from the user's locale
@@ -81,3 +82,17 @@ bool IsDecimalText(QStringView text, QChar separator = DecimalSeparator());
 // The typed number in C notation ("3,75" under a comma separator gives "3.75"): the text a
 // file, a query or a database keeps. Empty when ParseDecimal refuses the text.
 QString DecimalTextInCNotation(QStringView text, QChar separator = DecimalSeparator());
+
+// A typed whole number: blanks around it, an optional sign, ASCII digits and nothing else. A
+// decimal or group separator or an exponent ("500,5", "1.000", "1 000", "1e2") makes the text no
+// whole number, never another one (5005, 1000, 12). Empty also when the value does not fit 64
+// bits.
+std::optional<int64_t> ParseWholeNumber(QStringView text);
+// Whether the text is a number that a whole-number field cannot hold as typed: one with a
+// decimal or group separator or an exponent, in any notation ("500,5", "1.000", "1 000",
+// "1'000", "1e1", "2.5E3").
+bool IsNumberWithSeparatorOrExponent(QStringView text);
+// Why a whole-number field refused the text: for a number with a separator or an exponent
+// "ids_integerinvalid" ("Please enter a whole number."), the same in every whole-number field of
+// the program; for anything else fallback, the field's own message.
+QString RefusedWholeNumberText(QStringView text, const QString& fallback);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,7 +71,8 @@ TEST(SourceRules, EveryApplicationObjectKeepsTheCNumericLocale)
     int found = 0;
     for (const SourceFile& f : Tree()) {
         for (size_t i = 0; i < f.lines.size(); ++i) {
-            if (!std::regex_search(f.lines[i], made))
+            if (f.lines[i].find("Application") == std::string::npos ||
+                !std::regex_search(f.lines[i], made))
                 continue;
             ++found;
             EXPECT_TRUE(Mentions(f, "KeepCNumericLocale()"))
@@ -79,4 +81,39 @@ TEST(SourceRules, EveryApplicationObjectKeepsTheCNumericLocale)
         }
     }
     EXPECT_GT(found, 10) << "the check no longer finds the application objects";
+}
+
+// Every whole-number box of the program is the program's own, which keeps every key and refuses
+// a separator or an exponent with a word: Qt's spin boxes drop a key they cannot use and make
+// another number of the rest ("500,5" as 5005, "1e2" as 12), and so do validators, which drop
+// every key they refuse. Decimal boxes are the program's too.
+TEST(SourceRules, NumberFieldsKeepEveryKey)
+{
+    static const std::regex plainBox(
+        R"re((\bnew\s+Q(Double)?SpinBox\b|make_unique<\s*Q(Double)?SpinBox\s*>|\bQ(Double)?SpinBox\s+[A-Za-z_]\w*\s*[({;]|public\s+Q(Double)?SpinBox\b))re");
+    static const std::regex validator(
+        R"re(\b(QIntValidator|QDoubleValidator|QRegularExpressionValidator|QRegExpValidator)\b)re");
+    // The two boxes themselves.
+    const std::set<std::string> own = {"ui/widgets/WholeNumberSpinBox.h",
+                                       "ui/widgets/DecimalSpinBox.h"};
+    int files = 0;
+    for (const SourceFile& f : Tree()) {
+        if (f.rel.rfind("tests/", 0) == 0 || own.count(f.rel))
+            continue;
+        ++files;
+        for (size_t i = 0; i < f.lines.size(); ++i) {
+            const std::string& line = f.lines[i];
+            if (line.find("SpinBox") == std::string::npos &&
+                line.find("Validator") == std::string::npos)
+                continue;
+            EXPECT_FALSE(std::regex_search(line, plainBox))
+                << f.rel << ":" << i + 1
+                << " makes a Qt spin box: use WholeNumberSpinBox or DecimalSpinBox";
+            EXPECT_FALSE(std::regex_search(line, validator))
+                << f.rel << ":" << i + 1
+                << " sets a validator, which drops the keys it refuses: the field refuses on "
+                   "commit";
+        }
+    }
+    EXPECT_GT(files, 1000);
 }

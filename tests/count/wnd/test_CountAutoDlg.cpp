@@ -9,6 +9,8 @@
 #include "count/wnd/CountColorCubeDlg.h"
 #include "count/wnd/CountHistogramDlg.h"
 #include "multiimage/wnd/DialogSelectColor.h"
+#include "platform/i18n/I18n.h"
+#include "ui/widgets/DialogMessages.h"
 #include "view/ViewCommands.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
@@ -399,6 +401,42 @@ TEST_F(CountAutoDlgTest, NumbersTypedPastTheMaximumBecomeTheMaximum)
         dialog->close();
         Drain();
     }
+}
+
+// A level typed with a separator or an exponent is never read as another level ("1e2" once
+// became 12, and "20,5" went back to the old level without a word): Return refuses it with a word
+// and the box and the histogram keep their level.
+TEST_F(CountAutoDlgTest, ALevelWithASeparatorOrAnExponentIsRefusedWithAWord)
+{
+    CScopeView* view = OpenDiscs();
+    view->OnCommand(ViewCmd::CountAuto);
+    auto* dialog = static_cast<CCountAutoDlg*>(view->countAutoDialog());
+    dialog->OnAdd(CountAutoCmd::AddRgb);
+    CCountHistogramDlg* histogram = dialog->histogramDlg();
+    ASSERT_NE(histogram, nullptr);
+    const int channel = histogram->channel();
+    histogram->ApplyEditValue(true, 30);
+    QSpinBox* low = histogram->lowEdit();
+    QStringList said;
+    const ScopedDialogMessageHook hook([&](MsgIcon, const QString& text) {
+        said << text;
+        return true;
+    });
+    for (const char* typed : {"20,5", "1e2", "2.5"}) {
+        said.clear();
+        low->setFocus();
+        low->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(low, QString::fromLatin1(typed));
+        QTest::keyClick(low, Qt::Key_Return);
+        Drain();
+        EXPECT_EQ(low->value(), 30) << typed;
+        EXPECT_EQ(low->text(), QStringLiteral("30")) << typed;
+        EXPECT_EQ(histogram->low()[channel], 30) << typed;
+        EXPECT_EQ(said, QStringList{i18n_string(QStringLiteral("ids_integerinvalid"))}) << typed;
+        EXPECT_TRUE(histogram->isVisible()) << typed;
+    }
+    histogram->reject();
+    Drain();
 }
 
 // Delete with a rename box open closes the box: no other category takes the typed name.

@@ -257,3 +257,75 @@ TEST(NumberText, AnAmbiguousNumberIsRefusedWithBothReadings)
                   QString::fromLatin1(c.want))
             << c.typed;
 }
+
+// A whole number is digits with an optional sign, and nothing else: whatever a notation puts
+// between or after digits (a decimal or group separator, an exponent) makes the text no whole
+// number, never another one, whichever notation the program is in.
+TEST(WholeNumberText, OnlyDigitsAndASignAreAWholeNumber)
+{
+    const struct {
+        const char* typed;
+        std::optional<int64_t> value;
+        bool separatorOrExponent; // refused with "Please enter a whole number."
+    } cases[] = {
+        {"12", 12, false},
+        {" 12 ", 12, false},
+        {"+7", 7, false},
+        {"-3", -3, false},
+        {"007", 7, false},
+        {"-0", 0, false},
+        {"9223372036854775807", INT64_MAX, false},
+        {"-9223372036854775808", INT64_MIN, false},
+        {"9223372036854775808", std::nullopt, false}, // past 64 bits: no number it could hold
+        {"500,5", std::nullopt, true},
+        {"0,5", std::nullopt, true},
+        {"1.000", std::nullopt, true},
+        {"1,000,000", std::nullopt, true},
+        {"1.000.000", std::nullopt, true},
+        {"2.5", std::nullopt, true},
+        {",5", std::nullopt, true},
+        {"5,", std::nullopt, true},
+        {"1e2", std::nullopt, true},
+        {"1e1", std::nullopt, true},
+        {"2E1", std::nullopt, true},
+        {"2.5e-3", std::nullopt, true},
+        {"1 000", std::nullopt, true},
+        {"1'000", std::nullopt, true},
+        {"1\u00A0000", std::nullopt, true}, // no-break blank between thousands
+        {"1\u202F000", std::nullopt, true}, // narrow no-break blank, as French writes them
+        {"", std::nullopt, false},
+        {"-", std::nullopt, false},
+        {"+", std::nullopt, false},
+        {"x", std::nullopt, false},
+        {"8a1", std::nullopt, false},
+        {"1e", std::nullopt, false},
+        {"e2", std::nullopt, false},
+        {",", std::nullopt, false},
+        {"1 2 x", std::nullopt, false},
+        {"\u0661\u0662", std::nullopt, false}, // digits of another script
+    };
+    for (const char16_t separator : {u'.', u','}) {
+        ScopedDecimalSeparator notation(separator);
+        for (const auto& c : cases) {
+            const QString typed = QString::fromUtf8(c.typed);
+            EXPECT_EQ(ParseWholeNumber(typed), c.value) << c.typed << " under " << char(separator);
+            EXPECT_EQ(IsNumberWithSeparatorOrExponent(typed), c.separatorOrExponent)
+                << c.typed << " under " << char(separator);
+        }
+    }
+}
+
+// The one word of every whole-number field for a number it cannot hold as typed; any other
+// refusal keeps the field's own words.
+TEST(WholeNumberText, ASeparatorOrAnExponentIsRefusedWithOneWord)
+{
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
+    const QString own = QStringLiteral("own words");
+    for (const char* typed : {"150,5", "1e2", "1.234", "2 500"})
+        EXPECT_EQ(RefusedWholeNumberText(QString::fromUtf8(typed), own),
+                  QStringLiteral("Please enter a whole number."))
+            << typed;
+    for (const char* typed : {"", "abc", "6x", "70000"})
+        EXPECT_EQ(RefusedWholeNumberText(QString::fromUtf8(typed), own), own) << typed;
+}
