@@ -10,6 +10,7 @@
 #include "count/wnd/CountHistogramDlg.h"
 #include "multiimage/wnd/DialogSelectColor.h"
 #include "platform/i18n/I18n.h"
+#include "platform/win/WindowMessages.h"
 #include "ui/widgets/DialogMessages.h"
 #include "view/ViewCommands.h"
 #include "view/wnd/ScopeFrame.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -437,6 +439,38 @@ TEST_F(CountAutoDlgTest, ALevelWithASeparatorOrAnExponentIsRefusedWithAWord)
     }
     histogram->reject();
     Drain();
+}
+
+// The main window losing the mouse to a modal box closes the counting dialog, but not while the
+// box is one the counting windows show (the word of a refused level, say): the dialog and its
+// histogram dialog, the box's parent, stay under it.
+TEST_F(CountAutoDlgTest, AModalBoxOfTheCountingWindowsKeepsThemOpen)
+{
+    CScopeView* view = OpenDiscs();
+    view->OnCommand(ViewCmd::CountAuto);
+    QPointer<QWidget> dialog = view->countAutoDialog();
+    ASSERT_TRUE(dialog);
+    static_cast<CCountAutoDlg*>(dialog.data())->OnAdd(CountAutoCmd::AddRgb);
+    QPointer<CCountHistogramDlg> histogram =
+        static_cast<CCountAutoDlg*>(dialog.data())->histogramDlg();
+    ASSERT_TRUE(histogram);
+    QPointer<QDialog> box = new QDialog(histogram);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+    Drain();
+    ASSERT_EQ(QApplication::activeModalWidget(), box.data());
+    SendMessage(view->handle(), ViewMsg::CancelMode, 0, 0);
+    Drain();
+    EXPECT_TRUE(dialog);
+    EXPECT_TRUE(histogram);
+    EXPECT_TRUE(box);
+    EXPECT_EQ(view->countAutoDialog(), dialog.data());
+    box->close();
+    delete box;
+    Drain();
+    SendMessage(view->handle(), ViewMsg::CancelMode, 0, 0);
+    Drain();
+    EXPECT_EQ(view->countAutoDialog(), nullptr);
 }
 
 // Delete with a rename box open closes the box: no other category takes the typed name.
