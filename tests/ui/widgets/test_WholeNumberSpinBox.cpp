@@ -95,8 +95,9 @@ TEST(WholeNumberSpinBox, ReturnTakesWholeNumbersAndRefusesAnythingElseInEveryNot
             EXPECT_EQ(box->value(), c.value) << n.name << " " << c.keys;
             EXPECT_EQ(box->text(), QString::number(c.value)) << n.name << " " << c.keys;
             EXPECT_EQ(said.shown.size(), c.word ? 1u : 0u) << n.name << " " << c.keys;
-            if (c.word && !said.shown.empty())
+            if (c.word && !said.shown.empty()) {
                 EXPECT_EQ(said.shown[0].second, SpinWord);
+            }
         }
     }
 }
