@@ -7,6 +7,7 @@
 #include "ui/DialogRules.h"
 #include "ui/TypedFileName.h"
 #include "ui/widgets/EditControls.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 #include "video/CaptureNaming.h"
 #include "view/CaptureFolderCheck.h"
 #include "view/ViewServices.h"
@@ -116,7 +117,7 @@ CAutoSheet::CAutoSheet(AutoSheetContext context, TimeLapseSettings& settings, QW
     m_everyFrame = new QRadioButton(QStringLiteral("Capture every frame"), step1);
     auto* slotRadio = new QRadioButton(QStringLiteral("Time slot(second)"), step1);
     (m_settings.captureAll ? m_everyFrame : slotRadio)->setChecked(true);
-    m_interval = new QSpinBox(step1);
+    m_interval = new WholeNumberSpinBox(step1);
     m_interval->setRange(1, 86400);
     m_interval->setValue(m_settings.intervalSeconds);
     auto* mode = new QGroupBox(QStringLiteral("Mode"), step1);
@@ -128,7 +129,7 @@ CAutoSheet::CAutoSheet(AutoSheetContext context, TimeLapseSettings& settings, QW
     modeRows->addLayout(slotRow);
     m_limit = new QCheckBox(QStringLiteral("Total Images"), step1);
     m_limit->setChecked(m_settings.limit);
-    m_count = new QSpinBox(step1);
+    m_count = new WholeNumberSpinBox(step1);
     m_count->setRange(1, 99999);
     m_count->setValue(m_settings.count);
     auto* countRow = new QHBoxLayout;
@@ -162,7 +163,7 @@ CAutoSheet::CAutoSheet(AutoSheetContext context, TimeLapseSettings& settings, QW
     m_nameFormat->setCurrentIndex(std::clamp(m_context.nameStyle, 0, NumberedStyle));
     m_seqCheck = new QCheckBox(QStringLiteral("The sequence begins with:"), step2);
     m_seqCheck->setChecked(Read("SeqEnable", 0) != 0);
-    m_seqStart = new QSpinBox(step2);
+    m_seqStart = new WholeNumberSpinBox(step2);
     m_seqStart->setRange(0, INT_MAX);
     m_seqStart->setValue(std::max(Read("SeqStart", 1), 0));
     m_format = new QComboBox(step2);
@@ -268,6 +269,8 @@ QString CAutoSheet::ExamplePath() const
 
 bool CAutoSheet::LeaveStep1()
 {
+    if (!CommitWholeNumberBoxes(this))
+        return false;
     m_settings.avi = m_aviRadio->isChecked();
     m_settings.captureAll = m_everyFrame->isChecked();
     m_settings.limit = m_limit->isChecked();
@@ -285,6 +288,8 @@ bool CAutoSheet::FinishStep2()
 {
     if (m_settings.avi)
         return true;
+    if (!CommitWholeNumberBoxes(this))
+        return false;
     QString folder;
     if (!ResolveFolderControl(m_folder, folder, QStringLiteral("ids_invaliddir")) ||
         !EnsureWritableFolder(folder, m_folder))
