@@ -3,20 +3,40 @@
 
 #include "platform/i18n/I18n.h"
 #include "platform/i18n/NumberText.h"
+#include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 
 namespace {
 
+// A button that gives the window up: Cancel (or Close, Abort) of a button box, or one the dialog
+// made as its Cancel.
+bool CancelsItsWindow(const QWidget* widget)
+{
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    if (!button || !button->isEnabled())
+        return false;
+    if (ControlId(button) == IDCANCEL)
+        return true;
+    const auto* box = qobject_cast<const QDialogButtonBox*>(button->parentWidget());
+    return box && box->buttonRole(const_cast<QAbstractButton*>(button)) ==
+                      QDialogButtonBox::RejectRole;
+}
+
 // The word said once the event that refused the text is over: never from inside a change of
 // focus, where a modal box would open halfway through it. When a mouse button is held, the click
 // that moved the focus is not carried out: its release is dropped, so a refused entry never lets
-// OK close the dialog with the old value.
+// OK close the dialog with the old value. Giving the window up is always carried out: a click on
+// Cancel goes through and the word is not said, and a word whose window was closed meanwhile
+// (Escape) is dropped, as what was typed no longer matters.
 class RefusalWord : public QObject {
 public:
     static void Say(QWidget* box, const QString& text)
@@ -38,22 +58,32 @@ protected:
             event->type() != QEvent::MouseButtonDblClick)
             return false;
         qApp->removeEventFilter(this);
+        const QPointF at = static_cast<QMouseEvent*>(event)->globalPosition();
+        if (CancelsItsWindow(QApplication::widgetAt(at.toPoint()))) {
+            s_pending = false;
+            deleteLater();
+            return false;
+        }
         Show();
         return true;
     }
 
 private:
     RefusalWord(QWidget* box, const QString& text)
-        : m_box(box), m_window(box->window()), m_text(text)
+        : m_box(box), m_window(box->window()), m_windowShown(box->window()->isVisible()),
+          m_text(text)
     {
     }
 
     void Show()
     {
-        QTimer::singleShot(0, qApp, [box = m_box, window = m_window, text = m_text, self = this] {
+        QTimer::singleShot(0, qApp, [box = m_box, window = m_window, text = m_text,
+                                     shown = m_windowShown, self = this] {
             delete self;
-            ShowDialogMessage(window, MsgIcon::Information, text);
             s_pending = false;
+            if (shown && (!window || !window->isVisible()))
+                return;
+            ShowDialogMessage(window, MsgIcon::Information, text);
             if (box && box->isVisible()) {
                 box->setFocus(Qt::OtherFocusReason);
                 if (auto* spin = qobject_cast<QAbstractSpinBox*>(box.data()))
@@ -66,6 +96,7 @@ private:
 
     QPointer<QWidget> m_box;
     QPointer<QWidget> m_window;
+    bool m_windowShown = false;
     QString m_text;
     static inline bool s_pending = false;
 };

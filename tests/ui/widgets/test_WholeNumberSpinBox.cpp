@@ -200,3 +200,54 @@ TEST(WholeNumberSpinBox, ADialogCommitsItsBoxesBeforeReadingThem)
     ASSERT_EQ(said.shown.size(), 1u);
     EXPECT_EQ(said.shown[0].second, SpinWord);
 }
+
+// Cancel and Escape always cancel: a box holding a refused entry neither says its word nor keeps
+// the dialog open, whether its text was refused already or is still waiting, and the box's value
+// is the one it had.
+TEST(WholeNumberSpinBox, CancelAndEscapeCancelOverARefusedEntry)
+{
+    const auto language = SpinEnglish();
+    const ScopedDecimalSeparator german(u',');
+    enum class Way { CancelClicked, EscapePressed, CancelAfterTheWord, EscapeAfterTheWord };
+    for (const Way way :
+         {Way::CancelClicked, Way::EscapePressed, Way::CancelAfterTheWord, Way::EscapeAfterTheWord}) {
+        const int index = int(way);
+        QDialog dialog;
+        auto* box = new WholeNumberSpinBox(&dialog);
+        box->setLocale(QLocale(QLocale::German, QLocale::Germany));
+        box->setRange(1, 99999);
+        box->setValue(100);
+        auto* buttons =
+            new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(box);
+        layout->addWidget(buttons);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+        const CaughtMessages said;
+        TypeOverBox(*box, "500,5");
+        size_t before = 0;
+        if (way == Way::CancelAfterTheWord || way == Way::EscapeAfterTheWord) {
+            // The word was said once (Return); the user types the same again and gives up.
+            QTest::keyClick(box, Qt::Key_Return);
+            QApplication::processEvents();
+            ASSERT_EQ(said.shown.size(), 1u) << index;
+            before = 1;
+            TypeOverBox(*box, "500,5");
+        }
+        if (way == Way::CancelClicked || way == Way::CancelAfterTheWord)
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        else
+            QTest::keyClick(box, Qt::Key_Escape);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_FALSE(dialog.isVisible()) << index;
+        EXPECT_EQ(dialog.result(), QDialog::Rejected) << index;
+        EXPECT_EQ(box->value(), 100) << index;
+        EXPECT_EQ(said.shown.size(), before) << index << " no word on the way out";
+    }
+}
