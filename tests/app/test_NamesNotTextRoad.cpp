@@ -64,3 +64,35 @@ TEST_F(NamesNotTextRoad, ARecordFolderIsMadeAsItself)
     app.ExitInstance();
     RemovePathTree(records);
 }
+
+// The capture folder is named with bytes that are not text, with a folder a day below it: Open
+// Image Folder makes the day's folder in the folder named, and nothing is made under a name with
+// U+FFFD for those bytes.
+TEST_F(NamesNotTextRoad, ACaptureFolderIsMadeAsItself)
+{
+    Installation install;
+    const QByteArray product = UniqueProductName();
+    install.writeOem("ascom=\"TRUE\"",
+                     "app=\"" + product + "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    const QByteArray root = EncodeFileNameQt(install.root.path());
+    const QString captures = DecodeFileNameQt(root + "/cap\xff\xfe");
+    {
+        Profile before(QString::fromLatin1(product));
+        before.profile.writeString("Autoastro", "Path", captures);
+        before.profile.writeInt("Autoastro", "Subdir", 2);
+    }
+    QStringList shown;
+    CScopeApp app(install.options(&shown));
+    ASSERT_EQ(app.InitInstance(), StartResult::Running);
+    CMainFrame* frame = app.mainFrame();
+    const QByteArray day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toLatin1();
+
+    frame->OpenImageFolder();
+    EXPECT_TRUE(IsFolderPath(captures + u'/' + QString::fromLatin1(day)));
+    const QStringList beside = FolderEntryNames(install.root.path()).filter(QStringLiteral("cap"));
+    EXPECT_EQ(beside, QStringList{captures.mid(captures.lastIndexOf(u'/') + 1)})
+        << "one folder, the one named: " << ShownFileName(beside.join(u'|')).toStdString();
+    EXPECT_TRUE(frame->close());
+    app.ExitInstance();
+    RemovePathTree(captures);
+}
