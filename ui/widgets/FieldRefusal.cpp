@@ -27,8 +27,8 @@ bool CancelsItsWindow(const QWidget* widget)
     if (ControlId(button) == IDCANCEL)
         return true;
     const auto* box = qobject_cast<const QDialogButtonBox*>(button->parentWidget());
-    return box && box->buttonRole(const_cast<QAbstractButton*>(button)) ==
-                      QDialogButtonBox::RejectRole;
+    return box &&
+           box->buttonRole(const_cast<QAbstractButton*>(button)) == QDialogButtonBox::RejectRole;
 }
 
 // The word said once the event that refused the text is over: never from inside a change of
@@ -77,21 +77,22 @@ private:
 
     void Show()
     {
-        QTimer::singleShot(0, qApp, [box = m_box, window = m_window, text = m_text,
-                                     shown = m_windowShown, self = this] {
-            delete self;
-            s_pending = false;
-            if (shown && (!window || !window->isVisible()))
-                return;
-            ShowDialogMessage(window, MsgIcon::Information, text);
-            if (box && box->isVisible()) {
-                box->setFocus(Qt::OtherFocusReason);
-                if (auto* spin = qobject_cast<QAbstractSpinBox*>(box.data()))
-                    spin->selectAll();
-                else if (auto* edit = qobject_cast<QLineEdit*>(box.data()))
-                    edit->selectAll();
-            }
-        });
+        QTimer::singleShot(
+            0, qApp,
+            [box = m_box, window = m_window, text = m_text, shown = m_windowShown, self = this] {
+                delete self;
+                s_pending = false;
+                if (shown && (!window || !window->isVisible()))
+                    return;
+                ShowDialogMessage(window, MsgIcon::Information, text);
+                if (box && box->isVisible()) {
+                    box->setFocus(Qt::OtherFocusReason);
+                    if (auto* spin = qobject_cast<QAbstractSpinBox*>(box.data()))
+                        spin->selectAll();
+                    else if (auto* edit = qobject_cast<QLineEdit*>(box.data()))
+                        edit->selectAll();
+                }
+            });
     }
 
     QPointer<QWidget> m_box;

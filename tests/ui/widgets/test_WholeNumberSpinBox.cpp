@@ -209,8 +209,8 @@ TEST(WholeNumberSpinBox, CancelAndEscapeCancelOverARefusedEntry)
     const auto language = SpinEnglish();
     const ScopedDecimalSeparator german(u',');
     enum class Way { CancelClicked, EscapePressed, CancelAfterTheWord, EscapeAfterTheWord };
-    for (const Way way :
-         {Way::CancelClicked, Way::EscapePressed, Way::CancelAfterTheWord, Way::EscapeAfterTheWord}) {
+    for (const Way way : {Way::CancelClicked, Way::EscapePressed, Way::CancelAfterTheWord,
+                          Way::EscapeAfterTheWord}) {
         const int index = int(way);
         QDialog dialog;
         auto* box = new WholeNumberSpinBox(&dialog);
