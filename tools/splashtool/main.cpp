@@ -6,9 +6,10 @@
 // derived from the picture itself, so the same picture always gives the same file.
 #include "app/SplashScramble.h"
 #include "platform/i18n/NumberText.h"
+#include "platform/win/FileByName.h"
+#include "platform/win/FileNameText.h"
 #include "platform/win/WholeFileWrite.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -31,10 +32,17 @@ void Put32(QByteArray& b, int at, uint32_t v)
         b[at + i] = char(v >> (8 * i));
 }
 
+// Read by the name's bytes, then decoded from memory: a picture whose name is not UTF-8 is
+// still found.
 QImage LoadPicture(const QString& path)
 {
+    // Far above any splash picture; a larger file is not one.
+    constexpr qint64 MaxPictureBytes = 64 << 20;
+    const std::optional<QByteArray> bytes = ReadFileByName(path, MaxPictureBytes);
+    if (!bytes)
+        return {};
     if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        QSvgRenderer svg(path);
+        QSvgRenderer svg(*bytes);
         if (!svg.isValid())
             return {};
         QImage image(svg.defaultSize(), QImage::Format_RGB32);
@@ -45,7 +53,7 @@ QImage LoadPicture(const QString& path)
         svg.render(&painter);
         return image;
     }
-    return QImage(path);
+    return QImage::fromData(*bytes);
 }
 
 // A complete 24-bit BMP file of the picture (rows bottom-up, padded to 4 bytes).
@@ -107,14 +115,18 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     KeepCNumericLocale();
-    const QStringList args = QCoreApplication::arguments();
+    // The names as their bytes: arguments() would put U+FFFD in place of bytes that are not UTF-8.
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << DecodeFileNameQt(QByteArrayView(argv[i]));
     if (args.size() != 3) {
         std::fprintf(stderr, "usage: splashtool <picture> <out.dis>\n");
         return 2;
     }
     const QImage picture = LoadPicture(args[1]);
     if (picture.isNull()) {
-        std::fprintf(stderr, "splashtool: cannot read the picture %s\n", qPrintable(args[1]));
+        std::fprintf(stderr, "splashtool: cannot read the picture %s\n",
+                     qPrintable(ShownFileName(args[1])));
         return 1;
     }
     QByteArray payload = Bmp24(picture);
@@ -125,7 +137,7 @@ int main(int argc, char* argv[])
     QByteArray file(reinterpret_cast<const char*>(header), SplashHeaderBytes);
     file += payload;
     if (!WriteFileReplacing(args[2], file)) {
-        std::fprintf(stderr, "splashtool: cannot write %s\n", qPrintable(args[2]));
+        std::fprintf(stderr, "splashtool: cannot write %s\n", qPrintable(ShownFileName(args[2])));
         return 1;
     }
     return 0;
