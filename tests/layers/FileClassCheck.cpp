@@ -12,11 +12,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The classes that reach the system with a path.
-const std::set<std::string> FileClasses = {"QFile",        "QFileInfo",       "QDir",
-                                           "QSaveFile",    "QTemporaryFile",  "QTemporaryDir",
-                                           "QDirIterator", "QLockFile",       "QFileSystemWatcher",
-                                           "QStorageInfo", "QFileSystemModel"};
+// The classes that reach the system with a path: the file classes, and those that open a file
+// by its name themselves (pictures, settings, libraries).
+const std::set<std::string> FileClasses = {"QFile",        "QFileInfo",        "QDir",
+                                           "QSaveFile",    "QTemporaryFile",   "QTemporaryDir",
+                                           "QDirIterator", "QLockFile",        "QFileSystemWatcher",
+                                           "QStorageInfo", "QFileSystemModel", "QImageReader",
+                                           "QImageWriter", "QMovie",           "QSettings",
+                                           "QLibrary",     "QPluginLoader"};
 
 // Static functions that only work on text.
 const std::map<std::string, std::set<std::string>> TextStatics = {

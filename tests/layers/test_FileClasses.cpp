@@ -64,11 +64,13 @@ QString q(const QString& p) { return QFileInfo(QDir(p).filePath(
     "x")).suffix(); }
 QStringList r(const QDir& folder) { return folder.entryList(); }
 bool s(QFile& file) { return file.isOpen(); }
+QImage t(const QString& p) { QImageReader reader(p); return reader.read(); }
+void u(const QString& p) { QSettings settings(p, QSettings::IniFormat); }
 )src";
     std::set<int> lines;
     for (const FileClassUse& use : FindFileClassUses("x.cpp", text))
         lines.insert(use.line);
-    EXPECT_EQ(lines, (std::set<int>{3, 4, 6, 7, 8, 10, 11, 14, 16, 17, 18, 21}));
+    EXPECT_EQ(lines, (std::set<int>{3, 4, 6, 7, 8, 10, 11, 14, 16, 17, 18, 21, 23, 24}));
 }
 
 // An allowance covers the uses on lines of its file holding its code; one that covers nothing is
