@@ -17,9 +17,30 @@ namespace {
 
 const auto* const kNamesNotTextApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
+// An installation whose profile names a folder of the given section by bytes that are not
+// text, with a folder a day below it.
 class NamesNotTextRoad : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        install.writeOem("ascom=\"TRUE\"",
+                         "app=\"" + product +
+                             "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
+    }
     void TearDown() override { Drain(); }
+
+    QString UseFolder(const char* section, const QByteArray& name)
+    {
+        const QString folder = DecodeFileNameQt(root + '/' + name);
+        Profile before(QString::fromLatin1(product));
+        before.profile.writeString(section, "Path", folder);
+        before.profile.writeInt(section, "Subdir", 2);
+        return folder;
+    }
+
+    Installation install;
+    const QByteArray product = UniqueProductName();
+    const QByteArray root = EncodeFileNameQt(install.root.path());
 };
 
 } // namespace
@@ -29,17 +50,7 @@ protected:
 // under a name with U+FFFD for those bytes.
 TEST_F(NamesNotTextRoad, ARecordFolderIsMadeAsItself)
 {
-    Installation install;
-    const QByteArray product = UniqueProductName();
-    install.writeOem("ascom=\"TRUE\"",
-                     "app=\"" + product + "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
-    const QByteArray root = EncodeFileNameQt(install.root.path());
-    const QString records = DecodeFileNameQt(root + "/rec\xff\xfe");
-    {
-        Profile before(QString::fromLatin1(product));
-        before.profile.writeString("Record", "Path", records);
-        before.profile.writeInt("Record", "Subdir", 2);
-    }
+    const QString records = UseFolder("Record", "rec\xff\xfe");
     QStringList shown;
     CScopeApp app(install.options(&shown));
     ASSERT_EQ(app.InitInstance(), StartResult::Running);
@@ -70,17 +81,7 @@ TEST_F(NamesNotTextRoad, ARecordFolderIsMadeAsItself)
 // U+FFFD for those bytes.
 TEST_F(NamesNotTextRoad, ACaptureFolderIsMadeAsItself)
 {
-    Installation install;
-    const QByteArray product = UniqueProductName();
-    install.writeOem("ascom=\"TRUE\"",
-                     "app=\"" + product + "\" pelmora=\"FakeSdkCameras\" varnest=\"FakeVarnest\"");
-    const QByteArray root = EncodeFileNameQt(install.root.path());
-    const QString captures = DecodeFileNameQt(root + "/cap\xff\xfe");
-    {
-        Profile before(QString::fromLatin1(product));
-        before.profile.writeString("Autoastro", "Path", captures);
-        before.profile.writeInt("Autoastro", "Subdir", 2);
-    }
+    const QString captures = UseFolder("Autoastro", "cap\xff\xfe");
     QStringList shown;
     CScopeApp app(install.options(&shown));
     ASSERT_EQ(app.InitInstance(), StartResult::Running);

@@ -70,6 +70,28 @@ void TypeOverBox(WholeNumberSpinBox& box, const char* keys)
     }
 }
 
+// A dialog with one box (1..99999, holding 100) and OK and Cancel, shown and active.
+struct BoxDialog {
+    explicit BoxDialog(const QLocale& locale)
+    {
+        box = new WholeNumberSpinBox(&dialog);
+        box->setLocale(locale);
+        box->setRange(1, 99999);
+        box->setValue(100);
+        buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(box);
+        layout->addWidget(buttons);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+    }
+    QDialog dialog;
+    WholeNumberSpinBox* box = nullptr;
+    QDialogButtonBox* buttons = nullptr;
+};
+
 } // namespace
 
 TEST(WholeNumberSpinBox, ReturnTakesWholeNumbersAndRefusesAnythingElseInEveryNotation)
@@ -145,23 +167,14 @@ TEST(WholeNumberSpinBox, OkClickedOverARefusedEntryDoesNotCloseTheDialog)
 {
     const auto language = SpinEnglish();
     const ScopedDecimalSeparator french(u',');
-    QDialog dialog;
-    auto* box = new WholeNumberSpinBox(&dialog);
-    box->setLocale(QLocale(QLocale::French, QLocale::France));
-    box->setRange(1, 99999);
-    box->setValue(100);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(box);
-    layout->addWidget(buttons);
-    dialog.show();
-    QApplication::setActiveWindow(&dialog);
+    BoxDialog d(QLocale(QLocale::French, QLocale::France));
+    QDialog& dialog = d.dialog;
+    WholeNumberSpinBox* box = d.box;
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
 
     const CaughtMessages said;
     TypeOverBox(*box, "1e3");
-    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    QPushButton* ok = d.buttons->button(QDialogButtonBox::Ok);
     QTest::mouseClick(ok, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_TRUE(dialog.isVisible());
@@ -212,20 +225,9 @@ TEST(WholeNumberSpinBox, CancelAndEscapeCancelOverARefusedEntry)
     for (const Way way : {Way::CancelClicked, Way::EscapePressed, Way::CancelAfterTheWord,
                           Way::EscapeAfterTheWord}) {
         const int index = int(way);
-        QDialog dialog;
-        auto* box = new WholeNumberSpinBox(&dialog);
-        box->setLocale(QLocale(QLocale::German, QLocale::Germany));
-        box->setRange(1, 99999);
-        box->setValue(100);
-        auto* buttons =
-            new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        auto* layout = new QVBoxLayout(&dialog);
-        layout->addWidget(box);
-        layout->addWidget(buttons);
-        dialog.show();
-        QApplication::setActiveWindow(&dialog);
+        BoxDialog d(QLocale(QLocale::German, QLocale::Germany));
+        QDialog& dialog = d.dialog;
+        WholeNumberSpinBox* box = d.box;
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
 
         const CaughtMessages said;
@@ -240,7 +242,7 @@ TEST(WholeNumberSpinBox, CancelAndEscapeCancelOverARefusedEntry)
             TypeOverBox(*box, "500,5");
         }
         if (way == Way::CancelClicked || way == Way::CancelAfterTheWord)
-            QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            QTest::mouseClick(d.buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
         else
             QTest::keyClick(box, Qt::Key_Escape);
         QApplication::processEvents();
