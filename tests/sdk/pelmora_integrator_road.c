@@ -22,6 +22,8 @@
  *                                       every restart; auto exposure of a picture binned by sums
  *   pelmora_integrator_road limits      the lower auto-exposure limits within the camera's ranges;
  *                                       an upper limit below them brings them down
+ *   pelmora_integrator_road floors      a raised lower gain limit set back to the minimum is the
+ *                                       floor auto exposure keeps to, on every model
  *
  * Each part names the emulated cameras it drives; PELMORA_EMULATE lists them (CMakeLists.txt).
  * Waits are for frames, events and threads, each with a bound that only catches a hang. */
@@ -1914,6 +1916,94 @@ static void CrossedLimitsOn(const char* camera, uint8_t* frame)
     StopAndClose(h, &events, camera);
 }
 
+/* The exposure time and gain auto exposure settles on: frames are pulled until neither has
+   moved for ten of them. */
+static void SettleTimeAndGain(IPelmora* h, uint8_t* frame, uint32_t* time, uint16_t* gain)
+{
+    PelmoraFrameInfo info;
+    uint32_t lastTime = 0;
+    uint16_t lastGain = 0;
+    int still = 0;
+    for (int i = 0; i < 150 && still < 10; ++i) {
+        if (!RoadPullOne(h, frame, &info))
+            break;
+        Pelmora_get_ExpoTime(h, time);
+        Pelmora_get_ExpoAGain(h, gain);
+        still = *time == lastTime && *gain == lastGain ? still + 1 : 0;
+        lastTime = *time;
+        lastGain = *gain;
+    }
+}
+
+/* A raised lower gain limit set back to the camera's minimum, or to the default (0, 0), is the
+   floor auto exposure works with again. With the lowest target over the scene and a time limit
+   of 60 ms below, every camera's picture is too bright at that time and any gain: auto
+   exposure holds the time at its limit and the gain at the floor. Set back to (0, 0), the
+   limits are 10 ms and the minimum gain (100), and the scene wants more than that: the gain
+   stays at the minimum and the time rises. */
+static void GainFloorBackOn(const char* camera, uint8_t* frame)
+{
+    char16_t id[64];
+    IPelmora* h = OpenCamera(camera, id);
+    if (h == NULL)
+        return;
+    uint16_t gainMin = 0, gainMax = 0, gainDefault = 0;
+    Pelmora_get_ExpoAGainRange(h, &gainMin, &gainMax, &gainDefault);
+    /* 200: a floor every emulated camera takes (the smallest gain range ends at 300). */
+    const uint16_t raised = 200;
+    const uint32_t longTime = 60000;
+    CHECK(gainMin < raised && gainMax >= raised, "%s: the camera takes gains %u..%u", camera,
+          gainMin, gainMax);
+    /* The smallest resolution: the frames come fastest. */
+    const uint32_t resolutions = Pelmora_get_ResolutionNumber(h);
+    CHECK(resolutions > 0 && Pelmora_put_eSize(h, resolutions - 1) == HR_OK, "%s: resolution",
+          camera);
+    CHECK(Pelmora_put_AutoExpoEnable(h, 1) == HR_OK, "%s: auto exposure", camera);
+    CHECK(Pelmora_put_AutoExpoTarget(h, 16) == HR_OK, "%s: target", camera);
+    struct RoadEvents events;
+    RoadEventsInit(&events);
+    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK, "%s: start",
+          camera);
+    const struct {
+        uint32_t time;
+        uint16_t gain;
+        uint16_t floor; /* the gain auto exposure must settle on */
+    } steps[] = {{longTime, raised, raised},
+                 {longTime, gainMin, gainMin},
+                 {longTime, raised, raised},
+                 {0, 0, 100}};
+    for (size_t k = 0; k < sizeof steps / sizeof steps[0]; ++k) {
+        uint32_t time = 0, lowTime = 0;
+        uint16_t gain = 0, lowGain = 0;
+        CHECK(Pelmora_put_MinAutoExpoTimeAGain(h, steps[k].time, steps[k].gain) == HR_OK,
+              "%s: lower limits %u us, gain %u", camera, steps[k].time, steps[k].gain);
+        Pelmora_get_MinAutoExpoTimeAGain(h, &lowTime, &lowGain);
+        CHECK(lowGain == steps[k].floor, "%s: the lower gain limit set to %u reads %u", camera,
+              steps[k].gain, lowGain);
+        SettleTimeAndGain(h, frame, &time, &gain);
+        CHECK(gain == steps[k].floor,
+              "%s: lower limits %u us, gain %u: auto exposure settles at gain %u, %u us (the "
+              "floor is %u)",
+              camera, steps[k].time, steps[k].gain, gain, time, steps[k].floor);
+        if (steps[k].time == longTime)
+            CHECK(time == longTime, "%s: too bright at the time limit, yet at %u us", camera,
+                  time);
+    }
+    StopAndClose(h, &events, camera);
+}
+
+static void Floors(void)
+{
+    static const char* const cameras[] = {"Zeplo-A", "Zeplo-B", "Zeplo-C", "Zeplo-D #1",
+                                          "Zeplo-D #2", "Zeplo-F", "Zeplo-G", "GigE A",
+                                          "GigE B",  "GigE C",  "GigE D",  "GigE E",
+                                          "GigE F",  "GigE G",  "GigE M"};
+    uint8_t* frame = malloc(FRAME_BYTES);
+    for (size_t i = 0; i < sizeof cameras / sizeof cameras[0]; ++i)
+        GainFloorBackOn(cameras[i], frame);
+    free(frame);
+}
+
 static void Limits(void)
 {
     uint8_t* frame = malloc(FRAME_BYTES);
@@ -1938,7 +2028,7 @@ int main(int argc, char** argv)
     if (argc != 2) {
         fprintf(stderr,
                 "usage: %s threads|pipes|callbacks|presets|results|interfaces|settings|streams|"
-                "regions|exposures|limits\n",
+                "regions|exposures|limits|floors\n",
                 argv[0]);
         return 2;
     }
@@ -1969,6 +2059,8 @@ int main(int argc, char** argv)
         Exposures();
     else if (strcmp(part, "limits") == 0)
         Limits();
+    else if (strcmp(part, "floors") == 0)
+        Floors();
     else {
         fprintf(stderr, "no part %s\n", part);
         return 2;
