@@ -24,6 +24,8 @@
  *                                       an upper limit below them brings them down
  *   pelmora_integrator_road floors      a raised lower gain limit set back to the minimum is the
  *                                       floor auto exposure keeps to, on every model
+ *   pelmora_integrator_road colours     saturation 0 turns the colour bars grey and a hue turns
+ *                                       them as the colour matrix says, on every colour model
  *
  * Each part names the emulated cameras it drives; PELMORA_EMULATE lists them (CMakeLists.txt).
  * Waits are for frames, events and threads, each with a bound that only catches a hang. */
@@ -2016,6 +2018,180 @@ static void Limits(void)
     free(frame);
 }
 
+/* ---- colours: hue and saturation on every colour model ---- */
+
+/* Mean red, green and blue of a patch of a pulled 24-bit frame (blue, green, red samples, rows
+   padded to four bytes, top row first): the middle of colour bar `bar` (0..7 from the left) of
+   the scene, whose bars fill the rows from 84 % to 96 % of the picture's height. */
+static void BarColour(const uint8_t* frame, uint32_t width, uint32_t height, int bar,
+                      double rgb[3])
+{
+    const size_t stride = ((size_t)width * 24 + 31) / 32 * 4;
+    const uint32_t cx = (uint32_t)((bar + 0.5) * width / 8), halfW = width / 40;
+    const uint32_t cy = (uint32_t)(0.90 * height), halfH = height / 50;
+    double sum[3] = {0, 0, 0};
+    size_t n = 0;
+    for (uint32_t y = cy - halfH; y <= cy + halfH; ++y)
+        for (uint32_t x = cx - halfW; x <= cx + halfW; ++x, ++n)
+            for (int c = 0; c < 3; ++c)
+                sum[c] += frame[y * stride + (size_t)x * 3 + (2 - c)];
+    for (int c = 0; c < 3; ++c)
+        rgb[c] = sum[c] / (double)n;
+}
+
+/* The hue of a colour in degrees (0 red, 120 green, 240 blue), as HSV has it; -1 for a grey. */
+static double HueOf(const double rgb[3])
+{
+    const double mx = fmax(rgb[0], fmax(rgb[1], rgb[2])), mn = fmin(rgb[0], fmin(rgb[1], rgb[2]));
+    if (mx - mn < 1e-9)
+        return -1;
+    double h;
+    if (mx == rgb[0])
+        h = 60 * (rgb[1] - rgb[2]) / (mx - mn);
+    else if (mx == rgb[1])
+        h = 120 + 60 * (rgb[2] - rgb[0]) / (mx - mn);
+    else
+        h = 240 + 60 * (rgb[0] - rgb[1]) / (mx - mn);
+    return h < 0 ? h + 360 : h;
+}
+
+/* Signed difference of two hues, -180..180. */
+static double HueApart(double a, double b)
+{
+    double d = fmod(a - b + 540.0, 360.0) - 180.0;
+    return d;
+}
+
+/* A colour turned by the hue and saturation matrix of the colour adjustment: a rotation of
+   the chroma about the luminance axis (BT.601 weights), scaled by saturation / 128; each result
+   limited to 0..255. */
+static void HueSaturationOf(const double in[3], int hue, int saturation, double out[3])
+{
+    const double h = hue * 3.141592653589793 / 180, s = saturation / 128.0;
+    const double sn = s * sin(h), cs = s * cos(h);
+    const double m[9] = {0.299 + 0.701 * cs + 0.16774 * sn,  0.587 - 0.587 * cs + 0.329309 * sn,
+                         0.114 - 0.114 * cs - 0.497049 * sn, 0.299 - 0.299 * cs - 0.328113 * sn,
+                         0.587 + 0.413 * cs + 0.035467 * sn, 0.114 - 0.114 * cs + 0.292646 * sn,
+                         0.299 - 0.299 * cs + 1.249547 * sn, 0.587 - 0.587 * cs - 1.046339 * sn,
+                         0.114 + 0.886 * cs - 0.203207 * sn};
+    for (int r = 0; r < 3; ++r) {
+        const double v = m[3 * r] * in[0] + m[3 * r + 1] * in[1] + m[3 * r + 2] * in[2];
+        out[r] = v < 0 ? 0 : v > 255 ? 255 : v;
+    }
+}
+
+/* Pulls frames until those made after a change come: the stream's queue and the frames on
+   their way are let go first. */
+static int FramesAfterChange(IPelmora* h, uint8_t* frame, PelmoraFrameInfo* info)
+{
+    for (int i = 0; i < 8; ++i)
+        if (!RoadPullOne(h, frame, info))
+            return 0;
+    return 1;
+}
+
+/* The index of the strongest (largest 1) or weakest (largest 0) of three means. */
+static int Extreme(const double rgb[3], int largest)
+{
+    int k = 0;
+    for (int c = 1; c < 3; ++c)
+        if (largest ? rgb[c] > rgb[k] : rgb[c] < rgb[k])
+            k = c;
+    return k;
+}
+
+/* The colour bars (0 grey, 1 yellow, 2 cyan, 3 green, 4 magenta, 5 red, 6 blue) of the whole
+   picture at a fixed exposure: in colour as they are; grey at saturation 0, every bar's three
+   means within a few levels of each other; turned by a hue of 60 the way the colour
+   adjustment's matrix turns each bar's colour at hue 0, by more than 10 degrees and within 40
+   of the matrix's result (the camera's tone curve comes after the matrix, and channels held at
+   black at hue 0 hide how far below it they were: both bend the angles);
+   and at hue 180 each bar takes its complementary colour: its strongest channel becomes its
+   weakest (or ties with it, both held at black). */
+static void HueSaturationOn(const char* camera)
+{
+    char16_t id[64];
+    IPelmora* h = OpenCamera(camera, id);
+    if (h == NULL)
+        return;
+    /* The whole picture: a smaller resolution of a GigE camera shows a part of the scene. */
+    int32_t w = 0, ht = 0;
+    CHECK(Pelmora_put_eSize(h, 0) == HR_OK && Pelmora_get_Size(h, &w, &ht) == HR_OK && w > 0 &&
+              ht > 0,
+          "%s: resolution", camera);
+    uint8_t* frame = malloc(((size_t)w * 24 + 31) / 32 * 4 * (size_t)(ht > 0 ? ht : 1));
+    CHECK(Pelmora_put_AutoExpoEnable(h, 0) == HR_OK, "%s: exposure by hand", camera);
+    /* Two thirds of a well-exposed frame: no bar reaches full scale in any channel. */
+    CHECK(Pelmora_put_ExpoTime(h, 20000) == HR_OK && Pelmora_put_ExpoAGain(h, 100) == HR_OK,
+          "%s: exposure", camera);
+    struct RoadEvents events;
+    RoadEventsInit(&events);
+    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK, "%s: start",
+          camera);
+    PelmoraFrameInfo info;
+    double plain[7][3];
+    int ok = FramesAfterChange(h, frame, &info);
+    CHECK(ok, "%s: frames", camera);
+    for (int b = 0; ok && b < 7; ++b)
+        BarColour(frame, info.width, info.height, b, plain[b]);
+    /* The red bar is red and the blue bar blue: the bars are where they are looked for. */
+    CHECK(ok && plain[5][0] > plain[5][1] + 60 && plain[5][0] > plain[5][2] + 60 &&
+              plain[6][2] > plain[6][0] + 60 && plain[6][2] > plain[6][1] + 60,
+          "%s: red bar %.0f, %.0f, %.0f; blue bar %.0f, %.0f, %.0f", camera, plain[5][0],
+          plain[5][1], plain[5][2], plain[6][0], plain[6][1], plain[6][2]);
+
+    CHECK(Pelmora_put_Saturation(h, 0) == HR_OK, "%s: saturation 0", camera);
+    ok = ok && FramesAfterChange(h, frame, &info);
+    for (int b = 0; ok && b < 7; ++b) {
+        double rgb[3];
+        BarColour(frame, info.width, info.height, b, rgb);
+        const double spread =
+            fmax(rgb[0], fmax(rgb[1], rgb[2])) - fmin(rgb[0], fmin(rgb[1], rgb[2]));
+        CHECK(spread < 6.0, "%s: at saturation 0 bar %d is %.0f, %.0f, %.0f", camera, b, rgb[0],
+              rgb[1], rgb[2]);
+    }
+
+    CHECK(Pelmora_put_Saturation(h, 128) == HR_OK && Pelmora_put_Hue(h, 60) == HR_OK,
+          "%s: hue 60", camera);
+    ok = ok && FramesAfterChange(h, frame, &info);
+    for (int b = 1; ok && b < 7; ++b) {
+        double rgb[3], expected[3];
+        BarColour(frame, info.width, info.height, b, rgb);
+        HueSaturationOf(plain[b], 60, 128, expected);
+        const double wanted = HueApart(HueOf(expected), HueOf(plain[b]));
+        const double moved = HueApart(HueOf(rgb), HueOf(plain[b]));
+        CHECK(fabs(moved) > 10.0 && (moved > 0) == (wanted > 0) && fabs(moved - wanted) < 40.0,
+              "%s: at hue 60 bar %d is %.0f, %.0f, %.0f, turned by %.0f degrees from %.0f, %.0f, "
+              "%.0f; the matrix turns it by %.0f",
+              camera, b, rgb[0], rgb[1], rgb[2], moved, plain[b][0], plain[b][1], plain[b][2],
+              wanted);
+    }
+
+    CHECK(Pelmora_put_Hue(h, 180) == HR_OK, "%s: hue 180", camera);
+    ok = ok && FramesAfterChange(h, frame, &info);
+    for (int b = 1; ok && b < 7; ++b) {
+        double rgb[3];
+        BarColour(frame, info.width, info.height, b, rgb);
+        const double weakest = rgb[Extreme(rgb, 0)];
+        CHECK(rgb[Extreme(plain[b], 1)] < weakest + 3.0 &&
+                  fabs(HueApart(HueOf(rgb), HueOf(plain[b]))) > 120.0,
+              "%s: at hue 180 bar %d is %.0f, %.0f, %.0f, from %.0f, %.0f, %.0f", camera, b,
+              rgb[0], rgb[1], rgb[2], plain[b][0], plain[b][1], plain[b][2]);
+    }
+    StopAndClose(h, &events, camera);
+    free(frame);
+}
+
+static void Colours(void)
+{
+    static const char* const cameras[] = {"Zeplo-A", "Zeplo-B", "Zeplo-C", "Zeplo-D #1",
+                                          "Zeplo-D #2", "Zeplo-F", "Zeplo-G", "GigE A",
+                                          "GigE B",  "GigE C",  "GigE D",  "GigE E",
+                                          "GigE F",  "GigE G"};
+    for (size_t i = 0; i < sizeof cameras / sizeof cameras[0]; ++i)
+        HueSaturationOn(cameras[i]);
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 3 && strcmp(argv[1], "settings-check") == 0) {
@@ -2028,7 +2204,7 @@ int main(int argc, char** argv)
     if (argc != 2) {
         fprintf(stderr,
                 "usage: %s threads|pipes|callbacks|presets|results|interfaces|settings|streams|"
-                "regions|exposures|limits|floors\n",
+                "regions|exposures|limits|floors|colours\n",
                 argv[0]);
         return 2;
     }
@@ -2061,6 +2237,8 @@ int main(int argc, char** argv)
         Limits();
     else if (strcmp(part, "floors") == 0)
         Floors();
+    else if (strcmp(part, "colours") == 0)
+        Colours();
     else {
         fprintf(stderr, "no part %s\n", part);
         return 2;
