@@ -26,6 +26,8 @@
  *                                       floor auto exposure keeps to, on every model
  *   pelmora_integrator_road colours     saturation 0 turns the colour bars grey and a hue turns
  *                                       them as the colour matrix says, on every colour model
+ *   pelmora_integrator_road sizes       after a small change of a GigE camera's region only
+ *                                       frames of the new size come, none of the old one cut
  *
  * Each part names the emulated cameras it drives; PELMORA_EMULATE lists them (CMakeLists.txt).
  * Waits are for frames, events and threads, each with a bound that only catches a hang. */
@@ -2018,6 +2020,115 @@ static void Limits(void)
     free(frame);
 }
 
+/* ---- sizes: a GigE camera's frames after a small change of its region ---- */
+
+/* Mean absolute difference of every other sample of two 24-bit frames of one size. */
+static double FramesApart(const uint8_t* a, const uint8_t* b, uint32_t width, uint32_t height)
+{
+    const size_t stride = ((size_t)width * 24 + 31) / 32 * 4;
+    double sum = 0;
+    size_t n = 0;
+    for (uint32_t y = 0; y < height; ++y)
+        for (size_t x = 0; x < (size_t)width * 3; x += 2, ++n)
+            sum += fabs((double)a[y * stride + x] - (double)b[y * stride + x]);
+    return n ? sum / (double)n : 0;
+}
+
+struct Region {
+    uint32_t x, y, width, height; /* all 0: the whole picture */
+};
+
+/* After the region changes to r, the frames that come are of r's size, and the first of them
+   shows what the third one after it shows: not a frame taken at the size before, cut to the
+   new one (a sheared picture in false colours). The frames of the old size that the stream held
+   when the region changed come first and are passed over. */
+static void ChangeRegion(IPelmora* h, const char* camera, struct Region r, uint32_t W, uint32_t H,
+                         uint8_t* frame, uint8_t* first)
+{
+    const uint32_t w = r.width ? r.width : W, ht = r.height ? r.height : H;
+    CHECK(Pelmora_put_Roi(h, r.x, r.y, r.width, r.height) == HR_OK, "%s: region %u, %u, %u x %u",
+          camera, r.x, r.y, w, ht);
+    PelmoraFrameInfo info;
+    int seen = 0;
+    for (int i = 0; i < 40 && !seen; ++i) {
+        if (!RoadPullOne(h, frame, &info))
+            break;
+        seen = info.width == w && info.height == ht;
+    }
+    CHECK(seen, "%s: no frame of %u x %u after the region changed", camera, w, ht);
+    if (!seen)
+        return;
+    const size_t bytes = ((size_t)w * 24 + 31) / 32 * 4 * ht;
+    memcpy(first, frame, bytes);
+    for (int i = 0; i < 3; ++i) {
+        if (!RoadPullOne(h, frame, &info))
+            return;
+        CHECK(info.width == w && info.height == ht, "%s: a frame of %u x %u after those of %u x %u",
+              camera, info.width, info.height, w, ht);
+        if (info.width != w || info.height != ht)
+            return;
+    }
+    const double apart = FramesApart(first, frame, w, ht);
+    /* Noise and the turning star leave 3 to 4 between two good frames; a frame cut to
+       another size differs by 25 and more. */
+    CHECK(apart < 10.0,
+          "%s: the first frame of %u x %u at %u, %u differs by %.1f from the third after it",
+          camera, w, ht, r.x, r.y, apart);
+}
+
+/* Small changes of the region from the whole picture of the smallest resolution and back: two
+   pixels in from the top and left edges, two columns in from the left, eight columns in (the
+   camera's step for the right edge), and the fewest rows that make a whole stream packet (8000
+   bytes) of difference. Most leave the frame less than a packet longer or shorter than the one
+   before, a few a packet or more; those starting further right shear a frame cut to them. */
+static void SmallRegionChangesOn(const char* camera)
+{
+    char16_t id[64];
+    IPelmora* h = OpenCamera(camera, id);
+    if (h == NULL)
+        return;
+    int32_t W = 0, H = 0;
+    uint32_t fourcc = 0, depth = 0;
+    const uint32_t resolutions = Pelmora_get_ResolutionNumber(h);
+    CHECK(resolutions > 0 && Pelmora_put_eSize(h, resolutions - 1) == HR_OK &&
+              Pelmora_get_Size(h, &W, &H) == HR_OK && W > 64 && H > 64,
+          "%s: resolution", camera);
+    CHECK(Pelmora_get_RawFormat(h, &fourcc, &depth) == HR_OK, "%s: raw format", camera);
+    CHECK(Pelmora_put_AutoExpoEnable(h, 0) == HR_OK && Pelmora_put_ExpoTime(h, 20000) == HR_OK,
+          "%s: exposure", camera);
+    const size_t bytes = ((size_t)W * 24 + 31) / 32 * 4 * (size_t)H;
+    uint8_t* frame = malloc(bytes);
+    uint8_t* first = malloc(bytes);
+    struct RoadEvents events;
+    RoadEventsInit(&events);
+    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK, "%s: start",
+          camera);
+    const uint32_t w = (uint32_t)W, ht = (uint32_t)H;
+    const uint32_t rowBytes = w * (depth > 8 ? 2 : 1);
+    uint32_t packetRows = (8000 + rowBytes - 1) / rowBytes;
+    packetRows += packetRows & 1;
+    const struct Region whole = {0, 0, 0, 0};
+    const struct Region changes[] = {{2, 2, w - 2, ht - 2},
+                                     {2, 0, w - 2, ht},
+                                     {8, 0, w - 8, ht},
+                                     {0, 0, w, ht - packetRows}};
+    for (size_t k = 0; k < sizeof changes / sizeof changes[0]; ++k) {
+        ChangeRegion(h, camera, changes[k], w, ht, frame, first);
+        ChangeRegion(h, camera, whole, w, ht, frame, first);
+    }
+    StopAndClose(h, &events, camera);
+    free(first);
+    free(frame);
+}
+
+static void Sizes(void)
+{
+    static const char* const cameras[] = {"GigE A", "GigE B", "GigE C", "GigE D",
+                                          "GigE E", "GigE F", "GigE G", "GigE M"};
+    for (size_t i = 0; i < sizeof cameras / sizeof cameras[0]; ++i)
+        SmallRegionChangesOn(cameras[i]);
+}
+
 /* ---- colours: hue and saturation on every colour model ---- */
 
 /* Mean red, green and blue of a patch of a pulled 24-bit frame (blue, green, red samples, rows
@@ -2204,7 +2315,7 @@ int main(int argc, char** argv)
     if (argc != 2) {
         fprintf(stderr,
                 "usage: %s threads|pipes|callbacks|presets|results|interfaces|settings|streams|"
-                "regions|exposures|limits|floors|colours\n",
+                "regions|exposures|limits|floors|colours|sizes\n",
                 argv[0]);
         return 2;
     }
@@ -2239,6 +2350,8 @@ int main(int argc, char** argv)
         Floors();
     else if (strcmp(part, "colours") == 0)
         Colours();
+    else if (strcmp(part, "sizes") == 0)
+        Sizes();
     else {
         fprintf(stderr, "no part %s\n", part);
         return 2;
