@@ -199,7 +199,7 @@ AppSettings ReadAppSettings(const RegistryProfile& profile, const SystemRegistry
         s.dbAutoConnect = r.b("Db", "AutoConnect", false);
 
     s.memoryBudget = MemoryBudgetForMiB(PhysicalMemoryMiB());
-    s.decimalSeparator = LocaleDecimalSeparator();
+    s.decimalSeparator = UserDecimalSeparator();
     return s;
 }
 

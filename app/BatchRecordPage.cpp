@@ -4,11 +4,11 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
 #include "ui/widgets/DialogLayout.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 
 namespace {
@@ -22,14 +22,13 @@ bool ReadUnsigned(const QString& text, uint64_t& value)
     return ok && !t.startsWith(QLatin1Char('+'));
 }
 
-// A numbers-only edit with a spin box beside it that writes into it.
+// A number edit with a spin box beside it that writes into it. The edit keeps every key: Apply
+// refuses what is no whole number, rather than a dropped key making another one ("2,5" as 25).
 QLineEdit* EditWithSpin(QWidget* parent, QFormLayout* form, const QString& label, int min, int max,
                         uint32_t value)
 {
     auto* edit = new QLineEdit(QString::number(value), parent);
-    edit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edit));
-    auto* spin = new QSpinBox(parent);
+    auto* spin = new WholeNumberSpinBox(parent);
     spin->setRange(min, max);
     spin->setValue(int(std::clamp<int64_t>(value, min, max)));
     spin->setFixedWidth(spin->sizeHint().height());

@@ -6,6 +6,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/MessageBoxFlags.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 #include "view/ViewServices.h"
 
 #include <QCheckBox>
@@ -34,7 +35,7 @@ bool FactoryModeEnabled()
 CSecretDlg::CSecretDlg(SecretDlgHooks hooks, QWidget* parent)
     : QDialog(parent), m_hooks(std::move(hooks)),
       m_disable(new QRadioButton(QStringLiteral("Disable"))),
-      m_enable(new QRadioButton(QStringLiteral("Enable"))), m_frameRate(new QSpinBox),
+      m_enable(new QRadioButton(QStringLiteral("Enable"))), m_frameRate(new WholeNumberSpinBox),
       m_ipp(new QCheckBox(QStringLiteral("IPP"))), m_simd(new QCheckBox(QStringLiteral("SIMD")))
 {
     setObjectName(QStringLiteral("Secret"));
@@ -77,6 +78,14 @@ QLineEdit* CSecretDlg::frameRateEdit() const
 
 void CSecretDlg::accept()
 {
+    // An empty field passes 0; a number with a separator or an exponent is refused with a word
+    // before anything is set.
+    int rate = 0;
+    if (!frameRateEdit()->text().trimmed().isEmpty()) {
+        if (!m_frameRate->CommitTypedText())
+            return;
+        rate = m_frameRate->value();
+    }
     g_factoryModeDisabled = m_disable->isChecked();
     const bool factory = !g_factoryModeDisabled;
     tesvik_factorymode(factory ? 1 : 0);
@@ -86,9 +95,7 @@ void CSecretDlg::accept()
         m_hooks.putSdkPrivateFlag(m_ipp->isChecked() ? SdkFlagIpp : 0, SdkFlagIpp);
         m_hooks.putSdkPrivateFlag(m_simd->isChecked() ? SdkFlagSimd : 0, SdkFlagSimd);
     }
-    bool ok = false;
-    const int rate = frameRateEdit()->text().trimmed().toInt(&ok);
-    tesvik_set_framerate(ok ? rate : 0);
+    tesvik_set_framerate(rate);
     QDialog::accept();
 }
 

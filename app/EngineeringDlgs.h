@@ -14,7 +14,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
-class QSpinBox;
+class WholeNumberSpinBox;
 
 // Factory mode is off until a user turns it on here; it lasts for the run.
 bool FactoryModeEnabled();
@@ -47,7 +47,7 @@ private:
     SecretDlgHooks m_hooks;
     QRadioButton* m_disable;
     QRadioButton* m_enable;
-    QSpinBox* m_frameRate;
+    WholeNumberSpinBox* m_frameRate;
     QCheckBox* m_ipp;
     QCheckBox* m_simd;
 };

@@ -14,6 +14,7 @@
 #include "measure/panes/MeasurementPane.h"
 #include "measure/propgrid/PropertyPane.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/imgora/ImgoraFormats.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/CommandTarget.h"
@@ -22,11 +23,12 @@
 #include "platform/win/MessageWindow.h"
 #include "platform/win/ScreenDpi.h"
 #include "platform/win/WindowMessages.h"
+#include "ui/widgets/DragSource.h"
+#include "ui/widgets/FieldRefusal.h"
 #include "video/LiveVideoGeometry.h"
 #include "view/DocumentTitle.h"
 #include "view/MetafileRender.h"
 #include "view/ViewGeometry.h"
-#include "ui/widgets/DragSource.h"
 #include "view/wnd/ImageViewList.h"
 #include "view/wnd/SaveViews.h"
 #include "view/wnd/ScopeFrame.h"
@@ -371,8 +373,18 @@ void CMainFrame::OnZoomText(const QString& text)
     const std::optional<int32_t> zoom =
         ParseZoomText(text, MainFrameDocumentsText("ids_zoom0"),
                       MainFrameDocumentsText("ids_zoom1"), MainFrameDocumentsText("ids_zoom2"));
+    if (!zoom) {
+        // A zoom whose point could be a thousands mark ("1.234 %" under a decimal comma) is not
+        // passed over in silence: the user is told the two readings.
+        QString number = text.trimmed();
+        if (number.endsWith(u'%'))
+            number.chop(1);
+        if (IsAmbiguousDecimal(number))
+            SayFieldRefusal(m_zoomBox, RefusedNumberText(number, QString()));
+        return;
+    }
     CScopeFrame* frame = activeScopeFrame();
-    if (!zoom || !frame)
+    if (!frame)
         return;
     CScopeView* view = frame->view();
     const bool live = view->kind() == ViewLive || view->kind() == ViewPlayback;

@@ -2,6 +2,7 @@
 #include "app/RecordMp4OptionsDlg.h"
 
 #include "ui/widgets/DialogLayout.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -22,7 +23,7 @@ CRecordMp4OptionsDlg::CRecordMp4OptionsDlg(int32_t quality, int32_t speed, QWidg
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("MP4 Options"));
-    m_quality = new QSpinBox(this);
+    m_quality = new WholeNumberSpinBox(this);
     m_quality->setRange(0, 51);
     m_quality->setValue(std::clamp(quality, 0, 51));
     m_speed = new QComboBox(this);

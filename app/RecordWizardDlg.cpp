@@ -5,6 +5,7 @@
 #include "platform/i18n/I18n.h"
 #include "ui/TypedFileName.h"
 #include "ui/widgets/EditControls.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 #include "view/CaptureFolderCheck.h"
 
 #include <QCheckBox>
@@ -61,7 +62,7 @@ CRecordWizardDlg::CRecordWizardDlg(const RecordWizardChoice& initial, RecordWiza
     m_frameLimit->setChecked(initial.limitFrameOn);
     m_frames =
         new QLineEdit(QString::number(std::clamp<uint32_t>(initial.limitFrame, 1, 1000000)), this);
-    m_quality = new QSpinBox(this);
+    m_quality = new WholeNumberSpinBox(this);
     m_quality->setRange(0, 51);
     m_quality->setValue(std::clamp(initial.mp4Quality, 0, 51));
     m_quality->setToolTip(QStringLiteral("0 keeps every detail, 51 makes the smallest file "
@@ -129,6 +130,8 @@ bool CRecordWizardDlg::ReadLimit(QLineEdit* edit, uint32_t max, uint32_t& value)
 
 void CRecordWizardDlg::accept()
 {
+    if (!CommitWholeNumberBoxes(this))
+        return;
     RecordWizardChoice c = m_choice;
     c.folder = ResolveFolderText(m_folder->text(), m_choice.folder);
     // Refused before the folder is made: a path cut to the limit would be another folder.

@@ -5,6 +5,7 @@
 #include "measure/layers/LengthUnit.h"
 #include "measure/shapes/Scalebar.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "ui/widgets/DialogLayout.h"
 #include "view/ViewServices.h"
 
@@ -12,7 +13,6 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -88,7 +88,8 @@ void CScalebarlenDlg::accept()
         return;
     }
     m_length->setFocus();
-    ViewMessageBox(i18n_string(QStringLiteral("ids_inputv")), MsgBox::IconExclamation, this);
+    ViewMessageBox(RefusedNumberText(m_length->text(), i18n_string(QStringLiteral("ids_inputv"))),
+                   MsgBox::IconExclamation, this);
 }
 
 CScalebarpxdlg::CScalebarpxdlg(int32_t pixels, QWidget* parent) : QDialog(parent), m_pixels(pixels)
@@ -106,14 +107,15 @@ CScalebarpxdlg::CScalebarpxdlg(int32_t pixels, QWidget* parent) : QDialog(parent
 
 void CScalebarpxdlg::accept()
 {
-    bool ok = false;
-    const int value = m_edit->text().trimmed().toInt(&ok);
-    if (ok && value >= MinPixels && value <= MaxPixels) {
-        m_pixels = value;
+    const std::optional<int64_t> value = ParseWholeNumber(m_edit->text());
+    if (value && *value >= MinPixels && *value <= MaxPixels) {
+        m_pixels = int32_t(*value);
         QDialog::accept();
         return;
     }
     m_edit->setFocus();
-    ViewMessageBox(i18n_string(QStringLiteral("ids_intminmax")).arg(MinPixels).arg(MaxPixels),
+    ViewMessageBox(RefusedWholeNumberText(
+                       m_edit->text(),
+                       i18n_string(QStringLiteral("ids_intminmax")).arg(MinPixels).arg(MaxPixels)),
                    MsgBox::IconExclamation, this);
 }

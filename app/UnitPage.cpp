@@ -97,7 +97,11 @@ void CAddunitDlg::accept()
     }
     m_name->setText(name());
     m_symbol->setText(symbol());
-    ViewMessageBox(UnitPageText(refusal->key), MsgBox::IconInformation, this);
+    // A factor refused only for a point that could be a thousands mark says so.
+    ViewMessageBox(refusal->control == 1041 ? RefusedNumberText(m_ratioEdit->text().trimmed(),
+                                                                UnitPageText(refusal->key))
+                                            : UnitPageText(refusal->key),
+                   MsgBox::IconInformation, this);
     QLineEdit* focus = refusal->control == 1039   ? m_name
                        : refusal->control == 1050 ? m_symbol
                                                   : m_ratioEdit;

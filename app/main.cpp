@@ -1,5 +1,6 @@
 // Entry point of orbelund: the application object's start-up, the message loop, shut-down.
 #include "app/ScopeApp.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/FileNameText.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    KeepCNumericLocale();
     StartOptions options;
     // Arguments are file names as the system gives them: every byte is kept, also those that
     // are not text, so that such a file is found again by its name.

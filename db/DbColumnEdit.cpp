@@ -3,6 +3,7 @@
 
 #include "db/DbFieldFormat.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ QString CheckNumberText(DbValueKind kind, QString& text)
     } else if (NumberChecked(kind)) {
         const std::optional<QString> stored = TypedDbNumberText(text);
         if (!stored)
-            return ColumnEditTr("ids_inputv");
+            return RefusedNumberText(text, ColumnEditTr("ids_inputv"));
         text = *stored;
     }
     return {};

@@ -152,7 +152,7 @@ struct Builder {
         if (IsIntegerKind(kind)) {
             int64_t v = 0;
             if (!ParseDbInt64Whole(cmp.value, v)) {
-                message = FindClauseTr("ids_inputv");
+                message = RefusedWholeNumberText(cmp.value, FindClauseTr("ids_inputv"));
                 return std::nullopt;
             }
             return SqlStatement(QStringLiteral(" AND %1 %2 ?").arg(c, cmp.op), {DbParam::Int(v)});
@@ -179,7 +179,7 @@ struct Builder {
         }
         const std::optional<DbParam> p = NumberParam(cmp.value, kind, nullptr);
         if (!p) {
-            message = FindClauseTr("ids_inputv");
+            message = RefusedNumberText(cmp.value, FindClauseTr("ids_inputv"));
             return std::nullopt;
         }
         return SqlStatement(QStringLiteral(" AND %1 %2 ?").arg(c, cmp.op), {*p});
@@ -218,7 +218,7 @@ struct Builder {
         const std::optional<DbParam> pa = NumberParam(a, kind, &x);
         const std::optional<DbParam> pb = NumberParam(b, kind, &y);
         if (!pa || !pb) {
-            message = FindClauseTr("ids_inputv");
+            message = RefusedNumberText(!pa ? a : b, FindClauseTr("ids_inputv"));
             return std::nullopt;
         }
         const bool swap = y < x;
@@ -232,7 +232,7 @@ struct Builder {
         if (IsIntegerKind(kind)) {
             int64_t v = 0;
             if (!ParseDbInt64Whole(text, v)) {
-                message = FindClauseTr("ids_inputv");
+                message = RefusedWholeNumberText(text, FindClauseTr("ids_inputv"));
                 return std::nullopt;
             }
             int64_t low = 0, high = 0;
@@ -255,7 +255,7 @@ struct Builder {
         }
         const std::optional<DbParam> p = NumberParam(text, kind, nullptr);
         if (!p) {
-            message = FindClauseTr("ids_inputv");
+            message = RefusedNumberText(text, FindClauseTr("ids_inputv"));
             return std::nullopt;
         }
         return SqlStatement(QStringLiteral(" AND %1 = ?").arg(c), {*p});
@@ -462,5 +462,22 @@ DbPreparedFind PrepareDbFindText(const QString& typed, DbValueKind kind, int32_t
         out.escaped = true;
     }
     out.text.replace(QLatin1Char('*'), QLatin1Char('%'));
+    return out;
+}
+
+QString DbFindTextInNotation(const QString& text, DbValueKind kind, QChar from, QChar to)
+{
+    if (from == to || kind == DbValueKind::Text)
+        return text;
+    const bool numbers = !IsDateKind(kind);
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const bool betweenDigits =
+            i > 0 && i + 1 < text.size() && IsAsciiDigit(text[i - 1]) && IsAsciiDigit(text[i + 1]);
+        if (numbers && text[i] == from && betweenDigits)
+            out[i] = to;
+        else if (text[i] == QLatin1Char(',') && from != QLatin1Char(',') && to == QLatin1Char(','))
+            out[i] = QLatin1Char(';'); // parted two values; under a comma ";" does
+    }
     return out;
 }

@@ -51,3 +51,9 @@ struct DbPreparedFind {
     bool escaped = false;
 };
 DbPreparedFind PrepareDbFindText(const QString& typed, DbValueKind kind, int32_t searchMode);
+
+// A find text typed under the decimal separator from, written as it reads with the same meaning
+// under the separator to, for a column of the kind: the decimal marks of numbers follow the
+// notation, and so does the comma that parts two values under a point (a ";" under a comma).
+// A text column's text is searched as it stands in every notation, and a date keeps its points.
+QString DbFindTextInNotation(const QString& text, DbValueKind kind, QChar from, QChar to);

@@ -3,6 +3,7 @@
 
 #include "db/DbFieldFormat.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/RegistryProfile.h"
 
 #include <QDateTime>
@@ -59,7 +60,7 @@ DbFieldCheck CheckDbFieldText(DbValueKind kind, const QString& typed)
         }
         check.text = TypedDbNumberText(typed);
         if (!check.text)
-            check.message = i18n_string(QStringLiteral("ids_inputv"));
+            check.message = RefusedNumberText(typed, i18n_string(QStringLiteral("ids_inputv")));
         return check;
     }
     case DbValueKind::SmallInt:

@@ -1,6 +1,8 @@
 // The kernel editor's rules.
 #include "imageops/KernelGrid.h"
 
+#include "platform/i18n/NumberText.h"
+
 QStringList CellTextsOfKernel(const OwnedKernel& kernel, int32_t width, int32_t height,
                               bool structuring)
 {
@@ -25,9 +27,8 @@ QStringList CellTextsOfKernel(const OwnedKernel& kernel, int32_t width, int32_t 
 
 int32_t CellValue(const QString& text)
 {
-    bool ok = false;
-    const int32_t v = text.trimmed().toInt(&ok);
-    return ok ? v : 0;
+    const std::optional<int64_t> v = ParseWholeNumber(text);
+    return v && *v >= INT32_MIN && *v <= INT32_MAX ? int32_t(*v) : 0;
 }
 
 KernelStoreError CheckKernelDraft(const KernelDraft& d)

@@ -29,7 +29,37 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # loopback web servers of the download tests
   python3
+  # the comma-notation locales the number tests run under
+  locales
 )
+
+# The locales the number tests set (a decimal comma, and a narrow blank between thousands).
+locales_needed=(de_DE.UTF-8 fr_FR.UTF-8)
+
+missing_locales() {
+  local have
+  have=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
+  for l in "${locales_needed[@]}"; do
+    local want
+    want=$(echo "$l" | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
+    grep -qx "$want" <<<"$have" || echo "$l"
+  done
+}
+
+generate_locales() {
+  local wanted
+  wanted=$(missing_locales)
+  [ -z "$wanted" ] && return 0
+  echo "Generating locales: $wanted"
+  for l in $wanted; do
+    if grep -q "^# *$l UTF-8" /etc/locale.gen; then
+      "${sudo_cmd[@]}" sed -i "s/^# *$l UTF-8/$l UTF-8/" /etc/locale.gen
+    elif ! grep -q "^$l UTF-8" /etc/locale.gen; then
+      echo "$l UTF-8" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+    fi
+  done
+  "${sudo_cmd[@]}" locale-gen
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -38,13 +68,14 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "Installing: ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+generate_locales

@@ -1,6 +1,8 @@
 // FrameRateStatus: the frame-rate pane's text.
 #include "video/FrameRateStatus.h"
 
+#include "platform/i18n/NumberText.h"
+
 bool FrameRatePlanMode(const FrameRateStatusInput& in)
 {
     return (in.triggerMode == 1 || in.triggerMix) && in.triggerSubMode == 4;
@@ -9,9 +11,12 @@ bool FrameRatePlanMode(const FrameRateStatusInput& in)
 QString FormatFrameRateStatus(const FrameRateStatusInput& in, const FrameRateStatusLabels& labels)
 {
     const bool both = !in.rate.isEmpty() && !in.count.isEmpty();
-    const QString rates = both ? QStringLiteral("%1: %2; %3: %4")
-                                     .arg(labels.frameRate, in.rate, labels.frame, in.count)
-                               : QString();
+    // The library writes its rate as the C library does, with a point; the pane shows it as every
+    // other number of the program.
+    const QString rates =
+        both ? QStringLiteral("%1: %2; %3: %4")
+                   .arg(labels.frameRate, LocalizeDecimalPoint(in.rate), labels.frame, in.count)
+             : QString();
     if (!FrameRatePlanMode(in))
         return rates;
     QString prefix;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 struct FrameRateStatusInput {
-    QString rate;                // the capture library's frame-rate text
+    QString rate;                // the capture library's frame-rate text (C notation: "25.0")
     QString count;               // and its frame-count text
     uint8_t triggerMode = 0;     // 0 video, 1 software trigger, 2 external trigger
     int32_t triggerSubMode = 0;  // 4: frames follow a plan or sequence

@@ -12,11 +12,11 @@ DivideInput ParseDivideInput(const QString& text, bool byPixels, double unitsPer
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return out;
-    bool ok = false;
     if (byPixels) {
-        const qlonglong value = trimmed.toLongLong(&ok, 10);
-        if (!ok)
+        const std::optional<int64_t> read = ParseWholeNumber(trimmed);
+        if (!read)
             return out;
+        const int64_t value = *read;
         if (value < 2 || value > 32767) {
             out.result = DivideInputResult::OutOfRange;
             return out;

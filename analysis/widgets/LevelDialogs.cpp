@@ -2,11 +2,13 @@
 #include "analysis/widgets/LevelDialogs.h"
 
 #include "analysis/widgets/LevelPlotCtrl.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/ScreenDpi.h"
+#include "ui/widgets/FieldRefusal.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,39 +23,33 @@ namespace {
 // entry and refuses it, and that remembers the level it showed when the user began to type
 // (the first key since it took the focus): a refused entry puts that level back, not the part
 // typed before the refused digit.
-class LevelSpinBox : public QSpinBox {
+class LevelSpinBox : public WholeNumberSpinBox {
 public:
-    explicit LevelSpinBox(QWidget* parent) : QSpinBox(parent)
+    explicit LevelSpinBox(QWidget* parent) : WholeNumberSpinBox(parent)
     {
+        // Each key counts as it is typed, as the dialogs read the level.
+        setKeyboardTracking(true);
         findChild<QLineEdit*>()->installEventFilter(this);
     }
     int TypedFrom(int current) const { return m_start.value_or(current); }
 
 protected:
-    QValidator::State validate(QString& text, int& pos) const override
-    {
-        const QValidator::State state = QSpinBox::validate(text, pos);
-        bool number = false;
-        const int v = text.toInt(&number);
-        return state == QValidator::Invalid && number && v > maximum() ? QValidator::Intermediate
-                                                                       : state;
-    }
     // Keys reach the box itself (it hands them on to its edit directly) or, from a program,
     // the edit: both are watched.
     void keyPressEvent(QKeyEvent* event) override
     {
         Watch(event);
-        QSpinBox::keyPressEvent(event);
+        WholeNumberSpinBox::keyPressEvent(event);
     }
     void focusInEvent(QFocusEvent* event) override
     {
         m_start.reset();
-        QSpinBox::focusInEvent(event);
+        WholeNumberSpinBox::focusInEvent(event);
     }
     void focusOutEvent(QFocusEvent* event) override
     {
         m_start.reset();
-        QSpinBox::focusOutEvent(event);
+        WholeNumberSpinBox::focusOutEvent(event);
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -61,7 +57,7 @@ protected:
             m_start.reset();
         else if (event->type() == QEvent::KeyPress)
             Watch(event);
-        return QSpinBox::eventFilter(watched, event);
+        return WholeNumberSpinBox::eventFilter(watched, event);
     }
 
 private:
@@ -80,6 +76,15 @@ int TypedFrom(const QLineEdit* box, int current)
 {
     const auto* spin = dynamic_cast<const LevelSpinBox*>(box->parentWidget());
     return spin ? spin->TypedFrom(current) : current;
+}
+
+// Puts the level back into a box whose text is no level; a number typed with a separator or an
+// exponent ("2,5", "1e2") is refused with a word, never read as another level.
+void PutLevelBack(QLineEdit* box, const QString& typed, int level)
+{
+    box->setText(QString::number(level));
+    if (IsNumberWithSeparatorOrExponent(typed))
+        SayNotAWholeNumber(box->parentWidget() ? box->parentWidget() : box);
 }
 
 // A three-digit level box with its spin buttons.
@@ -161,7 +166,7 @@ void CRangeDlg::OnEdit(bool isLow)
     const int current = isLow ? m_ctrl->low() : m_ctrl->high();
     if (*v < 0) {
         const int back = TypedFrom(box, current);
-        box->setText(QString::number(back));
+        PutLevelBack(box, box->text(), back);
         if (back != current)
             m_ctrl->SetLevel(isLow, back);
         return;
@@ -246,7 +251,7 @@ void CThresholdDlg::OnEdit()
         return;
     if (*v < 0) {
         const int back = TypedFrom(m_edit, m_ctrl->threshold());
-        m_edit->setText(QString::number(back));
+        PutLevelBack(m_edit, m_edit->text(), back);
         if (back != m_ctrl->threshold())
             m_ctrl->SetThreshold(back, true);
         return;

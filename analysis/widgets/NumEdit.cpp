@@ -2,6 +2,7 @@
 #include "analysis/widgets/NumEdit.h"
 
 #include "analysis/NumEditRules.h"
+#include "platform/i18n/NumberText.h"
 #include "ui/widgets/DialogMessages.h"
 
 #include <QKeyEvent>
@@ -21,17 +22,20 @@ void CNumEdit::SetRange(float minimum, float maximum)
     m_maximum = maximum;
 }
 
-void CNumEdit::report(int32_t code) const
+void CNumEdit::report(int32_t code, const QString& text) const
 {
+    // A number refused only for a point that could be a thousands mark says so.
     if (m_showErrors && (code == NUM_OUT_OF_RANGE || code == NUM_NOT_A_NUMBER))
         ShowTitledMessage(const_cast<CNumEdit*>(this), MsgIcon::Stop, windowTitle(),
-                          NumValidationMessage(code));
+                          code == NUM_NOT_A_NUMBER
+                              ? RefusedNumberText(text, NumValidationMessage(code))
+                              : NumValidationMessage(code));
 }
 
 int32_t CNumEdit::ValidateText(const QString& text) const
 {
     const int32_t code = ValidateNumberText(text, m_minimum, m_maximum);
-    report(code);
+    report(code, text);
     return code;
 }
 
@@ -45,7 +49,7 @@ float CNumEdit::GetValue() const
     float value = m_minimum;
     const int32_t code = ValidateNumberText(text(), m_minimum, m_maximum, &value);
     if (code != NUM_VALID) {
-        report(code);
+        report(code, text());
         return m_minimum;
     }
     return value;
@@ -107,7 +111,7 @@ void CNumEdit::keyPressEvent(QKeyEvent* event)
     }
     if (code == NUM_LONE_SIGN)
         return;
-    report(code);
+    report(code, text());
     if (!m_startValue || !SetValue(*m_startValue))
         SetValue(before);
     selectAll();

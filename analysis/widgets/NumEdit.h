@@ -37,7 +37,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    void report(int32_t code) const;
+    void report(int32_t code, const QString& text) const;
 
     uint8_t m_decimals = 0;
     int32_t m_showErrors = 0;

@@ -8,6 +8,7 @@
 #include "db/DbSession.h"
 #include "db/DbUi.h"
 #include "db/wnd/DbRecordModel.h"
+#include "platform/i18n/NumberText.h"
 
 #include "BenchDbSupport.h"
 
@@ -212,6 +213,7 @@ void ScrollDriver(benchmark::State& state, const Server*, DbConnectionValues v)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    KeepCNumericLocale();
     DbUiHooks quiet;
     quiet.showMessage = [](const QString& text) {
         std::fprintf(stderr, "%s\n", text.toUtf8().constData());

@@ -3,6 +3,7 @@
 // The list must manage it within one 60 Hz frame (16.7 ms).
 #include "measure/panes/MeasureListModel.h"
 #include "measure/table/MeasureListLayout.h"
+#include "platform/i18n/NumberText.h"
 
 #include "ShapeScene.h"
 
@@ -84,6 +85,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    KeepCNumericLocale();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,6 +2,7 @@
 // 1600 x 1000 window: the view's repaint (visible shapes only) beside painting every shape, and
 // a click found through the spatial index beside a hit test of every shape.
 #include "measure/shapes/D2DRenderTarget.h"
+#include "platform/i18n/NumberText.h"
 
 #include "ShapeScene.h"
 
@@ -98,6 +99,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    KeepCNumericLocale();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,6 +2,7 @@
 // 5440 x 3648): the capture thread's pulls from the SDK, the hand-over to the UI thread and
 // the paint at the fit zoom, beside the SDK's own pull rate measured in the same run. The
 // display keeps up when it shows (nearly) every pulled frame with no queue growing.
+#include "platform/i18n/NumberText.h"
 #include "platform/tesvik/Tesvik.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/WindowMessages.h"
@@ -117,6 +118,7 @@ int main(int argc, char** argv)
     qputenv("PELMORA_SYSTEM_SETTINGS", "/nonexistent/pelmora-bench.key");
     qputenv("PELMORA_EMULATE", "C");
     QApplication app(argc, argv);
+    KeepCNumericLocale();
     void* sdk = dlopen(PELMORA_LIBRARY_PATH, RTLD_NOW);
     if (!sdk)
         Fail("SDK");

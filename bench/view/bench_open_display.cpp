@@ -1,4 +1,5 @@
 // Opening an image window and its first paint, beside a plain cv::imread of the same file.
+#include "platform/i18n/NumberText.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
@@ -157,6 +158,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    KeepCNumericLocale();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,6 +1,7 @@
 // Repainting an image window that shows a 24 MP image zoomed in, with both rulers and a grid,
 // against the 16.7 ms of one frame at 60 Hz. The same window without rulers and grid is the
 // peer: the difference is what rulers and grids cost.
+#include "platform/i18n/NumberText.h"
 #include "view/ViewServices.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeRuler.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    KeepCNumericLocale();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

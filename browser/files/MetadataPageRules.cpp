@@ -2,6 +2,8 @@
 #include "browser/files/MetadataPageRules.h"
 
 #include "browser/files/GeoCoordinate.h"
+#include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -80,6 +82,38 @@ Reading ReadAs(const char16_t* type, const QString& text)
     if (Same(type, u"int"))
         return {true, WholeInt(text)};
     return {};
+}
+
+bool IsCoordinateType(const char16_t* type)
+{
+    return Same(type, u"latitude") || Same(type, u"longitude");
+}
+
+bool IsHemisphereLetter(QChar c)
+{
+    return QStringLiteral("NSEWnsew").contains(c);
+}
+
+// A coordinate's number and the hemisphere letter after it ("48.5N"), or the whole text.
+std::pair<QString, QString> SplitHemisphere(const QString& text, const char16_t* type)
+{
+    if (IsCoordinateType(type) && text.size() > 1 && IsHemisphereLetter(text.back()) &&
+        text[text.size() - 2].isDigit())
+        return {text.chopped(1), text.right(1)};
+    return {text, QString()};
+}
+
+bool IsCNumber(const QString& text)
+{
+    return ParseDecimal(text, QLatin1Char('.')).has_value();
+}
+
+// A number whose point could be a thousands mark in the user's notation ("1.234" under a decimal
+// comma): read as it stands in a file's notation it would be taken, so it is refused first.
+bool IsAmbiguousNumber(const QString& typed, const char16_t* type)
+{
+    return (Same(type, u"real") || IsCoordinateType(type)) &&
+           IsAmbiguousDecimal(SplitHemisphere(typed, type).first);
 }
 
 bool IsKeywordChar(QChar c)
@@ -175,9 +209,10 @@ MetadataRowCells MetadataRowCellsOf(const MetadataList& list, MetadataRowId row,
         cells.exif = QString::fromStdU16String(f->exifName);
         cells.checkable = true;
         cells.checked = f->enabled;
-        cells.value = f->IsAutomatic() ? QStringLiteral("[") + tr(QStringLiteral("ids_auto")) +
-                                             QStringLiteral("]")
-                                       : QString::fromStdU16String(f->value);
+        cells.value =
+            f->IsAutomatic()
+                ? QStringLiteral("[") + tr(QStringLiteral("ids_auto")) + QStringLiteral("]")
+                : MetadataShownValue(QString::fromStdU16String(f->value), f->type);
         if (!f->labelKey.empty())
             cells.description = tr(QString::fromStdU16String(f->labelKey));
         return cells;
@@ -187,7 +222,7 @@ MetadataRowCells MetadataRowCellsOf(const MetadataList& list, MetadataRowId row,
         cells.fits = QString::fromStdU16String(u.keyword);
         cells.checkable = true;
         cells.checked = u.enabled;
-        cells.value = QString::fromStdU16String(u.value);
+        cells.value = MetadataShownValue(QString::fromStdU16String(u.value), u.type);
     }
     return cells;
 }
@@ -211,12 +246,13 @@ std::optional<MetadataEditRequest> MetadataEditRequestOf(const MetadataList& lis
     if (const MetadataField* f = MetadataBuiltinOfRow(list, row)) {
         if (f->IsAutomatic())
             return std::nullopt;
-        return MetadataEditRequest{QString::fromStdU16String(f->value), f->type, f->minText,
-                                   f->maxText};
+        return MetadataEditRequest{MetadataShownValue(QString::fromStdU16String(f->value), f->type),
+                                   f->type, f->minText, f->maxText};
     }
     if (row != 0 && row < 255 && row <= list.userFields.size()) {
         const UserFitsField& u = list.userFields[row - 1];
-        return MetadataEditRequest{QString::fromStdU16String(u.value), u.type, nullptr, nullptr};
+        return MetadataEditRequest{MetadataShownValue(QString::fromStdU16String(u.value), u.type),
+                                   u.type, nullptr, nullptr};
     }
     return std::nullopt;
 }
@@ -225,14 +261,20 @@ MetadataValueCheck CheckMetadataValue(const QString& text, const char16_t* type,
                                       const char16_t* minText, const char16_t* maxText)
 {
     MetadataValueCheck check;
-    check.text = text.trimmed();
+    check.text = MetadataStoredValue(text.trimmed(), type);
     if (!type || check.text.isEmpty())
         return check;
+    if (IsAmbiguousNumber(text.trimmed(), type)) {
+        check.errorKey = "ids_inputv";
+        check.message = MetadataRefusalText(text, type, "ids_inputv");
+        return check;
+    }
     const Reading read = ReadAs(type, check.text);
     if (!read.typed)
         return check;
     if (!read.value) {
         check.errorKey = "ids_inputv";
+        check.message = MetadataRefusalText(text, type, "ids_inputv");
         return check;
     }
     const double v = *read.value;
@@ -242,9 +284,39 @@ MetadataValueCheck CheckMetadataValue(const QString& text, const char16_t* type,
     };
     const double low = bound(minText, -std::numeric_limits<double>::infinity());
     const double high = bound(maxText, std::numeric_limits<double>::infinity());
-    if (v < low || v > high)
+    if (v < low || v > high) {
         check.errorKey = "ids_outofrange";
+        check.message = MetadataRefusalText(text, type, "ids_outofrange");
+    }
     return check;
+}
+
+QString MetadataShownValue(const QString& stored, const char16_t* type)
+{
+    if (!Same(type, u"real") && !IsCoordinateType(type))
+        return stored;
+    const auto [number, hemisphere] = SplitHemisphere(stored, type);
+    // Other forms (degrees, minutes and seconds apart by points) are shown as kept.
+    return IsCNumber(number) ? LocalizeDecimalPoint(number) + hemisphere : stored;
+}
+
+QString MetadataStoredValue(const QString& typed, const char16_t* type)
+{
+    if (!Same(type, u"real") && !IsCoordinateType(type))
+        return typed;
+    const auto [number, hemisphere] = SplitHemisphere(typed, type);
+    const QString c = DecimalTextInCNotation(number);
+    return c.isEmpty() ? typed : c + hemisphere;
+}
+
+QString MetadataRefusalText(const QString& typed, const char16_t* type, const char* errorKey)
+{
+    const QString text = i18n_string(QString::fromLatin1(errorKey));
+    if (qstrcmp(errorKey, "ids_inputv") != 0)
+        return text;
+    if (Same(type, u"int"))
+        return RefusedWholeNumberText(typed, text);
+    return RefusedNumberText(SplitHemisphere(typed.trimmed(), type).first, text);
 }
 
 const std::vector<const char*>& FitsAddTypeKeys()
@@ -283,11 +355,13 @@ FitsAddCheck CheckFitsAdd(const QString& keyword, const QString& value, int type
             return check;
         }
     }
-    check.value = value.trimmed();
     check.type = FitsAddTypeOf(typeSelection);
-    if (!check.value.isEmpty() && !ReadAs(check.type, check.value).value &&
-        !Same(check.type, u"str")) {
+    check.value = MetadataStoredValue(value.trimmed(), check.type);
+    if (!check.value.isEmpty() && !Same(check.type, u"str") &&
+        (!ReadAs(check.type, check.value).value ||
+         IsAmbiguousNumber(value.trimmed(), check.type))) {
         check.errorKey = "ids_inputv";
+        check.message = MetadataRefusalText(value, check.type, "ids_inputv");
         check.focus = FitsAddCheck::Focus::Value;
     }
     return check;

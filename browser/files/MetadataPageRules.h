@@ -68,14 +68,25 @@ std::optional<MetadataEditRequest> MetadataEditRequestOf(const MetadataList& lis
 
 struct MetadataValueCheck {
     const char* errorKey = nullptr; // "ids_inputv" or "ids_outofrange"; null when accepted
-    QString text;                   // the trimmed value
+    QString message;                // what the user is told when refused
+    QString text;                   // the value as kept: trimmed, numbers with a point
 };
 // The value dialog's OK: the text is trimmed; an empty text or a plain-text field is accepted at
 // once. "latitude"/"longitude" must parse as coordinates, "real" as one whole finite decimal
 // number, "int" as one whole base-10 number within 32 bits; then each present bound, read the
-// same way, must hold inclusively.
+// same way, must hold inclusively. Numbers are typed in the user's notation (MetadataStoredValue).
 MetadataValueCheck CheckMetadataValue(const QString& text, const char16_t* type,
                                       const char16_t* minText, const char16_t* maxText);
+
+// Values of "real", "latitude" and "longitude" fields are kept with a point, as the files they go
+// into write them; the page shows and takes them in the user's notation. The value shown for a
+// kept one ("48.5N" as "48,5N" under a decimal comma; other coordinate forms as kept), and the
+// value kept for a typed one ("1200,5" as "1200.5"; text that is no such number as typed).
+QString MetadataShownValue(const QString& stored, const char16_t* type);
+QString MetadataStoredValue(const QString& typed, const char16_t* type);
+// Why a typed value was refused (errorKey of a check), with the reason for a number whose point
+// could be a thousands mark or a whole number typed with a separator.
+QString MetadataRefusalText(const QString& typed, const char16_t* type, const char* errorKey);
 
 // --- Add dialog --------------------------------------------------------------------------------
 
@@ -87,9 +98,10 @@ const char16_t* FitsAddTypeOf(int selection);
 struct FitsAddCheck {
     enum class Focus { Keyword, Value };
     const char* errorKey = nullptr; // "ids_inputv" or "ids_fitssame"; null when accepted
+    QString message;                // for a refused value: what the user is told
     Focus focus = Focus::Keyword;
     QString keyword; // trimmed
-    QString value;   // trimmed
+    QString value;   // trimmed, a number with a point
     const char16_t* type = u"str";
 };
 // The add dialog's OK: a keyword of 1 to 8 characters from 0-9, A-Z, a-z that no user field has

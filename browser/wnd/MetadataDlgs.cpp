@@ -25,10 +25,11 @@ QDialogButtonBox* OkCancel(QDialog* dialog)
     return buttons;
 }
 
-void Refuse(QWidget* dialog, QLineEdit* focus, const char* key)
+void Refuse(QWidget* dialog, QLineEdit* focus, const char* key, const QString& message = {})
 {
     focus->setFocus();
-    ShowDialogMessage(dialog, MsgIcon::Stop, i18n_string(QString::fromLatin1(key)));
+    ShowDialogMessage(dialog, MsgIcon::Stop,
+                      message.isEmpty() ? i18n_string(QString::fromLatin1(key)) : message);
 }
 
 } // namespace
@@ -51,7 +52,7 @@ void CEditDlg::accept()
 {
     const MetadataValueCheck check = CheckMetadataValue(m_edit->text(), m_type, m_min, m_max);
     if (check.errorKey) {
-        Refuse(this, m_edit, check.errorKey);
+        Refuse(this, m_edit, check.errorKey, check.message);
         return;
     }
     m_text = check.text;
@@ -99,7 +100,7 @@ void CFitsAddDlg::accept()
         CheckFitsAdd(m_keyword->text(), m_value->text(), m_type->currentIndex(), m_list);
     if (check.errorKey) {
         Refuse(this, check.focus == FitsAddCheck::Focus::Value ? m_value : m_keyword,
-               check.errorKey);
+               check.errorKey, check.message);
         return;
     }
     m_result = check;

@@ -284,7 +284,9 @@ void CCameraCoolDlg::ApplyTecTarget()
         return;
     case TecTargetInput::State::Invalid:
         m_targetEdit->setFocus();
-        PaneServices().messageBox(i18n_string("ids_inputv"), MsgBox::IconExclamation, this);
+        PaneServices().messageBox(
+            RefusedNumberText(m_targetEdit->text(), i18n_string("ids_inputv")),
+            MsgBox::IconExclamation, this);
         break;
     case TecTargetInput::State::OutOfRange:
         m_targetEdit->setFocus();

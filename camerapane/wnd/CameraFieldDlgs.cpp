@@ -6,15 +6,17 @@
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "camerapane/wnd/UpDownControl.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/MessageWindow.h"
+#include "ui/widgets/FieldRefusal.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -115,9 +117,6 @@ CCameraFieldDlg::CCameraFieldDlg(const CameraStateRefs& state, uint32_t enableId
                 {IdInstructions, 1},
                 {IdImport, 32},
                 {IdExport, 64}});
-    // Digits only, as the count's edit accepts nothing else.
-    m_count->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_count));
     m_spin->setBuddy(m_count, true);
     messages()->onMessage(MsgRefresh, [this](WindowMessage&) {
         Refresh();
@@ -181,10 +180,23 @@ void CCameraFieldDlg::ShowState(uint32_t word)
     m_progress->setText(v.progress);
 }
 
-int32_t CCameraFieldDlg::TakeCount()
+std::optional<int32_t> CCameraFieldDlg::TakeCount()
 {
-    const int32_t n = CorrectionFrameCount(m_count->text().trimmed().toUInt());
-    PaneServices().writeProfileInt(QString::fromLatin1(m_section), "Num", n);
+    const QString section = QString::fromLatin1(m_section);
+    // The edit keeps every key: a count typed with a separator or an exponent ("2,5") is refused
+    // with a word and the stored count comes back, never read as another count.
+    if (IsNumberWithSeparatorOrExponent(m_count->text())) {
+        const int32_t kept = CorrectionFrameCount(
+            uint32_t(PaneServices().profileInt(section, "Num", DefaultFrames)));
+        m_count->setText(QString::number(kept));
+        m_spin->setPosition(kept);
+        SayNotAWholeNumber(m_count);
+        return std::nullopt;
+    }
+    const std::optional<int64_t> typed = ParseWholeNumber(m_count->text());
+    const int32_t n = CorrectionFrameCount(
+        typed && *typed > 0 ? uint32_t(std::min<int64_t>(*typed, UINT32_MAX)) : 0);
+    PaneServices().writeProfileInt(section, "Num", n);
     return n;
 }
 
@@ -275,13 +287,15 @@ void CCameraDfcDlg::OnEnable()
 
 void CCameraDfcDlg::OnCapture()
 {
-    const int32_t n = TakeCount();
+    const std::optional<int32_t> n = TakeCount();
+    if (!n)
+        return;
     if (sdkCamera()) {
         if (Succeeded(camera()->put_Option(CameraOption::DarkField,
-                                           int32_t(FramesToAverage + uint32_t(n)))))
+                                           int32_t(FramesToAverage + uint32_t(*n)))))
             camera()->DfcOnce();
     } else if (*state().captureHandle != 0) {
-        tesvik_dfc_once(*state().captureHandle, n);
+        tesvik_dfc_once(*state().captureHandle, *n);
     }
 }
 
@@ -397,10 +411,12 @@ void CCameraFfcDlg::OnCapture()
 {
     if (!usable())
         return;
-    const int32_t n = TakeCount();
+    const std::optional<int32_t> n = TakeCount();
+    if (!n)
+        return;
     const uint64_t handle = *state().captureHandle;
     const uint32_t vendor = *state().vendorFlags;
-    const int32_t frames = int32_t(FramesToAverage + uint32_t(n));
+    const int32_t frames = int32_t(FramesToAverage + uint32_t(*n));
     if (sdkCamera()) {
         if (Succeeded(camera()->put_Option(CameraOption::FlatField, frames)))
             camera()->FfcOnce();
@@ -412,7 +428,7 @@ void CCameraFfcDlg::OnCapture()
         return;
     }
     if (vendor & DirectShowVendorFlags::His10)
-        tesvik_ffc_once(handle, n);
+        tesvik_ffc_once(handle, *n);
 }
 
 void CCameraFfcDlg::OnImport()

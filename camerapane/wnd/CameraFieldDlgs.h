@@ -4,6 +4,8 @@
 
 #include "camerapane/wnd/CameraBaseDlg.h"
 
+#include <optional>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -43,7 +45,8 @@ protected:
     bool sdkCamera() const;
     void ShowState(uint32_t stateWord);
     // The count typed, held to 1..99 and remembered.
-    int32_t TakeCount();
+    // The typed frame count, stored; none when it was refused (with a word).
+    std::optional<int32_t> TakeCount();
     QString FileFilter(const char* own) const;
     void ReportImport(int32_t hr);
     // error: errno as the export left it (the reason of a write that failed), 0 when none.

@@ -5,9 +5,11 @@
 #include "camerapane/wnd/CameraPane.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
 #include "ui/widgets/EditControls.h"
+#include "ui/widgets/FieldRefusal.h"
 #include "ui/widgets/SpinButtonCtrl.h"
 #include "ui/widgets/ThemedControls.h"
 
@@ -370,9 +372,17 @@ void CCameraHistogramDlg::ApplyLevelEdit(bool low)
 {
     if (!levelCapable())
         return;
-    const std::optional<uint16_t> value = ParseLevelText((low ? m_lowEdit : m_highEdit)->text());
-    if (!value)
+    QLineEdit* edit = low ? m_lowEdit : m_highEdit;
+    const std::optional<uint16_t> value = ParseLevelText(edit->text());
+    if (!value) {
+        // A level typed with a separator or an exponent is refused with a word, never read as
+        // another level: the edit shows the level it stands for again.
+        if (IsNumberWithSeparatorOrExponent(edit->text())) {
+            ShowLevelRange(levels);
+            SayNotAWholeNumber(edit);
+        }
         return;
+    }
     const LevelRange before = levels;
     ::ApplyLevelEdit(levels, m_graph->channel, low, *value);
     ApplyLevelRange(levels, false);

@@ -5,6 +5,7 @@
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "camerapane/wnd/UpDownControl.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/pixolan/ZivaLiveStack.h"
 #include "platform/tesvik/TesvikSource.h"
 #include "platform/win/MessageWindow.h"
@@ -288,18 +289,19 @@ void CCameraLiveStackDlg::ApplyNumber()
 {
     if (!stacking())
         return;
-    bool ok = false;
-    const uint32_t n = m_number->text().trimmed().toUInt(&ok, 10);
-    if (!ok || n < uint32_t(NumberMin) || n > uint32_t(NumberMax)) {
+    const std::optional<int64_t> n = ParseWholeNumber(m_number->text());
+    if (!n || *n < NumberMin || *n > NumberMax) {
         m_number->setFocus();
-        PaneServices().messageBox(i18n_string("ids_intminmax").arg(NumberMin).arg(NumberMax),
-                                  MsgBox::IconExclamation, this);
+        PaneServices().messageBox(
+            RefusedWholeNumberText(m_number->text(),
+                                   i18n_string("ids_intminmax").arg(NumberMin).arg(NumberMax)),
+            MsgBox::IconExclamation, this);
         return;
     }
-    PaneServices().writeProfileInt(Section, "Number", int32_t(n));
+    PaneServices().writeProfileInt(Section, "Number", int32_t(*n));
     std::lock_guard lock(m_stackerMutex);
     if (m_stacker)
-        ziva_livestack_setnum(m_stacker, int32_t(n));
+        ziva_livestack_setnum(m_stacker, int32_t(*n));
 }
 
 void CCameraLiveStackDlg::FrameIn(void* context, const void* pixels, int32_t width,

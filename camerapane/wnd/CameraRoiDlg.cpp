@@ -1,13 +1,14 @@
 // CCameraRoiDlg: apply or clear the camera's ROI, the numeric ROI dialog and the ROI presets.
 #include "camerapane/wnd/CameraRoiDlg.h"
 
-#include "ui/widgets/SmallDialogs.h"
-#include "ui/widgets/VisualManagerDialog.h"
 #include "camerapane/CameraControl.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "camerapane/wnd/RoimanDlg.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/RegistryProfile.h"
+#include "ui/widgets/SmallDialogs.h"
+#include "ui/widgets/VisualManagerDialog.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -95,8 +96,9 @@ void CRoiDlg::accept()
         {{0, m_maxWidth}, {0, m_maxHeight}, {16, m_maxWidth}, {16, m_maxHeight}}};
     std::array<uint32_t, 4> v{};
     for (size_t i = 0; i < 4; ++i) {
-        bool ok = false;
-        const uint32_t n = edits[i]->text().trimmed().toUInt(&ok);
+        const std::optional<int64_t> typed = ParseWholeNumber(edits[i]->text());
+        const bool ok = typed && *typed >= 0 && *typed <= UINT32_MAX;
+        const uint32_t n = ok ? uint32_t(*typed) : 0;
         const char* problem = nullptr;
         if (!ok || (n & 1))
             problem = "ids_even";
@@ -104,7 +106,8 @@ void CRoiDlg::accept()
             problem = "ids_outofrange";
         if (problem) {
             edits[i]->setFocus();
-            PaneServices().messageBox(i18n_string(problem), 0x40, this);
+            PaneServices().messageBox(
+                RefusedWholeNumberText(edits[i]->text(), i18n_string(problem)), 0x40, this);
             return;
         }
         v[i] = n;

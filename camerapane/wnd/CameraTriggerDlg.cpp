@@ -608,8 +608,12 @@ uint32_t CCameraTriggerDlg::ParseTriggerExposure(bool silent)
     const TriggerExposureParse r = ::ParseTriggerExposure(f, m_expMin, m_expMax);
     if (r.error == TriggerExposureParse::Error::Invalid) {
         if (!silent) {
-            m_fields[size_t(r.invalidField)]->setFocus();
-            Info(this, Text("ids_exptimeinvalid"));
+            // Minutes, seconds and milliseconds may have decimals; microseconds are whole.
+            QLineEdit* field = m_fields[size_t(r.invalidField)];
+            field->setFocus();
+            const QString invalid = Text("ids_exptimeinvalid");
+            Info(this, r.invalidField == 3 ? RefusedWholeNumberText(field->text(), invalid)
+                                           : RefusedNumberText(field->text(), invalid));
         }
         return 0;
     }

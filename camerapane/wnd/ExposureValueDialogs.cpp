@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 #include <cmath>
 
@@ -120,7 +119,8 @@ bool CExposureTimeDlg::Parse(bool messages, uint32_t& value)
         return false;
     case NumberTextState::Invalid:
         if (messages)
-            Refuse(this, m_edit, ExposureValueText("ids_exptimeinvalid"));
+            Refuse(this, m_edit,
+                   RefusedNumberText(m_edit->text(), ExposureValueText("ids_exptimeinvalid")));
         return false;
     case NumberTextState::Ok:
         break;
@@ -171,8 +171,6 @@ CExposureTimeMinDlg::CExposureTimeMinDlg(uint32_t minimum, uint32_t maximum, uin
     m_seconds->setMaxLength(6);
     m_millis->setMaxLength(6);
     m_micros->setMaxLength(3);
-    m_micros->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_micros));
     // Minutes span the whole range and the current value is split as it stands: a maximum
     // beyond an hour must not wrap to a few minutes.
     microsSpin->setRange(0, 999);
@@ -203,14 +201,16 @@ void CExposureTimeMinDlg::accept()
 {
     uint64_t micros = 0;
     if (ParseULongText(m_micros->text(), micros) == NumberTextState::Invalid) {
-        Refuse(this, m_micros, ExposureValueText("ids_exptimeinvalid"));
+        Refuse(this, m_micros,
+               RefusedWholeNumberText(m_micros->text(), ExposureValueText("ids_exptimeinvalid")));
         return;
     }
     double parts[3] = {0, 0, 0}; // milliseconds, minutes, seconds
     QLineEdit* const fields[3] = {m_millis, m_minutes, m_seconds};
     for (int i = 0; i < 3; ++i)
         if (ParseDoubleText(fields[i]->text(), parts[i]) == NumberTextState::Invalid) {
-            Refuse(this, fields[i], ExposureValueText("ids_exptimeinvalid"));
+            Refuse(this, fields[i],
+                   RefusedNumberText(fields[i]->text(), ExposureValueText("ids_exptimeinvalid")));
             return;
         }
     const double total = std::trunc(parts[1] * 60.0 * 1000.0 * 1000.0 + parts[2] * 1000.0 * 1000.0 +
@@ -232,15 +232,13 @@ CGainDlg::CGainDlg(uint16_t minimum, uint16_t maximum, uint16_t current, QWidget
     auto* range = Static(this, QString(), 1410, 14, 10, 190, 10);
     AddButtons(this, 214, 70);
     Localise(this, "IDD_GAIN", "Gain");
-    m_edit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*")), m_edit));
     spin->setRange(minimum, maximum);
     spin->setPosition(current);
     spin->setBuddy(m_edit, true);
-    range->setText(QStringLiteral("%1: [%2, %3]")
-                       .arg(ExposureValueText("ids_range"))
-                       .arg(minimum)
-                       .arg(maximum));
+    // The ends apart by the list separator, as every range the pane shows.
+    range->setText(QStringLiteral("%1: [%2%3%4]")
+                       .arg(ExposureValueText("ids_range"), QString::number(minimum),
+                            WrittenListSeparator(), QString::number(maximum)));
     m_edit->setText(QString::number(current));
     ThemeChildControls(false);
 }
@@ -249,7 +247,10 @@ void CGainDlg::accept()
 {
     const UShortParse p = ParseUShortText(m_edit->text(), 10);
     if (!p.ok) {
-        Refuse(this, m_edit, ExposureValueText(p.outOfRange ? "ids_outofrange" : "ids_inputv"));
+        Refuse(this, m_edit,
+               p.outOfRange
+                   ? ExposureValueText("ids_outofrange")
+                   : RefusedWholeNumberText(m_edit->text(), ExposureValueText("ids_inputv")));
         return;
     }
     if (p.value < m_min || p.value > m_max) {

@@ -50,7 +50,10 @@ bool Take(QWidget* dialog, QLineEdit* edit, const FocusInput& in)
     if (in.ok)
         return true;
     edit->setFocus();
-    ShowDialogMessage(dialog, MsgIcon::Information, i18n_string(in.errorKey));
+    // A decimal refused only for a point that could be a thousands mark says so.
+    const QString text = i18n_string(in.errorKey);
+    ShowDialogMessage(dialog, MsgIcon::Information,
+                      in.errorKey == u"ids_inputv" ? RefusedNumberText(edit->text(), text) : text);
     return false;
 }
 

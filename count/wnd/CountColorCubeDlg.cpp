@@ -6,8 +6,8 @@
 #include "count/wnd/CountPresetUi.h"
 #include "image/ImageServices.h"
 #include "platform/i18n/I18n.h"
-#include "ui/widgets/ClampingSpinBox.h"
 #include "ui/widgets/DialogLayout.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 #include "view/wnd/ScopeView.h"
 
 #include <QComboBox>
@@ -97,7 +97,7 @@ void CCountColorCubeDlg::Build()
     for (int c = 0; c < 3; ++c) {
         grid->addWidget(new QLabel(QString::fromLatin1(labels[c]), group));
         // A tolerance typed past the channel's maximum becomes the maximum.
-        m_tolEdit[c] = new ClampingSpinBox(group);
+        m_tolEdit[c] = new WholeNumberSpinBox(group);
         SetControlId(m_tolEdit[c], ids[c]);
         // The whole channel of deep images can be reached, not only 0 .. 255.
         m_tolEdit[c]->setRange(0, maximum);
@@ -297,6 +297,8 @@ void CCountColorCubeDlg::ApplyPreset(int index)
 
 void CCountColorCubeDlg::accept()
 {
+    if (!CommitWholeNumberBoxes(this))
+        return;
     const int bits = bitCount();
     static const char* names[] = {"tr%1", "tg%1", "tb%1"};
     for (int c = 0; c < 3; ++c)

@@ -7,8 +7,8 @@
 #include "image/ImageServices.h"
 #include "platform/i18n/I18n.h"
 #include "platform/pixolan/ZivaSegm.h"
-#include "ui/widgets/ClampingSpinBox.h"
 #include "ui/widgets/DialogLayout.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 #include "view/wnd/ScopeView.h"
 
 #include <QCheckBox>
@@ -28,14 +28,14 @@ namespace {
 // A level box: Return applies the typed level, as the arrows do, and goes no further; the
 // dialog's default button would take it as OK and add a half-set category. A level typed past
 // the channel's maximum becomes the maximum.
-class LevelBox : public ClampingSpinBox {
+class LevelBox : public WholeNumberSpinBox {
 public:
-    using ClampingSpinBox::ClampingSpinBox;
+    using WholeNumberSpinBox::WholeNumberSpinBox;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        ClampingSpinBox::keyPressEvent(event);
+        WholeNumberSpinBox::keyPressEvent(event);
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
             event->accept();
     }
@@ -411,6 +411,8 @@ void CCountHistogramDlg::ApplyPreset(int index)
 
 void CCountHistogramDlg::accept()
 {
+    if (!CommitWholeNumberBoxes(this))
+        return;
     ImageWriteProfileInt(HistogramDlgSection, QStringLiteral("ShowAll"), m_graph->showAll ? 1 : 0);
     ImageWriteProfileInt(HistogramDlgSection, QStringLiteral("zcolor"), int32_t(m_color));
     m_category = m_name->text().trimmed();

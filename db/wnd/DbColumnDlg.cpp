@@ -1,12 +1,13 @@
 // The column dialog and the value-list dialog.
 #include "db/wnd/DbColumnDlg.h"
 
-#include "db/DbFieldFormat.h"
 #include "db/DbColumnEdit.h"
+#include "db/DbFieldFormat.h"
 #include "db/DbSqlText.h"
 #include "platform/i18n/I18n.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,7 +62,7 @@ CDbColumnDlg::CDbColumnDlg(const std::vector<DbColumn>& columns, int editedIndex
     kindRow->addWidget(m_kind, 1);
     kindRow->addWidget(m_define);
     form->addRow(QStringLiteral("Data type:"), kindRow);
-    m_scale = new QSpinBox(this);
+    m_scale = new WholeNumberSpinBox(this);
     m_scale->setRange(0, 20);
     SetControlId(m_scale, 1050);
     form->addRow(QStringLiteral("Decimal places:"), m_scale);
@@ -161,6 +162,8 @@ void CDbColumnDlg::onDefine()
 
 void CDbColumnDlg::accept()
 {
+    if (!CommitWholeNumberBoxes(this))
+        return;
     DbColumnInput input;
     input.id = m_id->text();
     input.displayName = m_display->text();

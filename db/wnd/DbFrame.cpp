@@ -17,8 +17,10 @@
 #include "db/wnd/DbRecordModel.h"
 #include "db/wnd/DbShowDlg.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/RegistryProfile.h"
 #include "ui/widgets/DialogMessages.h"
+#include "ui/widgets/FieldRefusal.h"
 #include "ui/widgets/ModalChoosers.h"
 
 #include <QAction>
@@ -28,7 +30,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -140,14 +141,23 @@ CDbFrame::CDbFrame(CDb& db, DbFrameHooks hooks, QWidget* parent)
     QTimer::singleShot(0, this, [this] { requery(false); });
 }
 
+QString CDbFrame::typedUnder(const QString& text) const
+{
+    const auto it = m_typedUnder.find(text);
+    return it != m_typedUnder.end() ? QString(it->second) : QString(DecimalSeparator());
+}
+
 CDbFrame::~CDbFrame()
 {
     if (m_widthTimer->isActive())
         saveWidths();
     g_savedTimeRange = std::make_pair(m_from->dateTime(), m_to->dateTime());
     if (m_hooks.profile)
-        for (int i = 0; i < m_history.size() && i < DbFindHistorySize; ++i)
+        for (int i = 0; i < m_history.size() && i < DbFindHistorySize; ++i) {
             m_hooks.profile->writeString(Section, QStringLiteral("Findstr%1").arg(i), m_history[i]);
+            m_hooks.profile->writeString(Section, QStringLiteral("Findsep%1").arg(i),
+                                         typedUnder(m_history[i]));
+        }
     if (g_frame == this)
         g_frame = nullptr;
 }
@@ -171,14 +181,16 @@ void CDbFrame::buildToolbar(QToolBar* bar)
     bar->addWidget(gotoButton);
     m_pageBox = new QLineEdit(bar);
     m_pageBox->setObjectName(QStringLiteral("DbPageBox"));
-    m_pageBox->setValidator(new QIntValidator(1, 999999999, m_pageBox));
+    m_pageBox->setMaxLength(9);
     m_pageBox->setFixedWidth(64);
     bar->addWidget(m_pageBox);
     auto go = [this] {
-        bool ok = false;
-        const uint n = m_pageBox->text().toUInt(&ok);
-        if (ok && n != 0 && int(n) - 1 != currentPage())
-            goToPage(int(n) - 1);
+        const std::optional<int64_t> n = ParseWholeNumber(m_pageBox->text());
+        if (n && *n > 0 && *n <= INT_MAX && int(*n) - 1 != currentPage())
+            goToPage(int(*n) - 1);
+        // A number with a separator or an exponent is no page, never another one ("2,5" as 25).
+        if (IsNumberWithSeparatorOrExponent(m_pageBox->text()))
+            SayNotAWholeNumber(m_pageBox);
         // A page that does not exist leaves the list where it is: the box says where that is.
         showPageInBox();
     };
@@ -214,6 +226,12 @@ void CDbFrame::buildToolbar(QToolBar* bar)
             const QString text =
                 m_hooks.profile->getString(Section, QStringLiteral("Findstr%1").arg(n), {});
             AddDbFindHistory(m_history, text);
+            // The notation the text was typed in (a history kept before it was noted: the
+            // current one).
+            const QString separator =
+                m_hooks.profile->getString(Section, QStringLiteral("Findsep%1").arg(n), {});
+            if (!text.isEmpty() && separator.size() == 1)
+                m_typedUnder[text] = separator[0];
         }
     }
     if (m_findColumn->currentIndex() < 0 && m_findColumn->count() > 0)
@@ -489,7 +507,31 @@ void CDbFrame::onFind()
     const int c = m_findColumn->currentData().toInt();
     if (c < 0 || size_t(c) >= m_db.columns.size())
         return;
-    const QString typed = m_findText->currentText().trimmed();
+    QString typed = m_findText->currentText().trimmed();
+    // A text of the history typed in another notation means what it meant then: "12,5" typed
+    // under a decimal comma is twelve and a half, never the values 5 to 12 under a point. It
+    // is run, shown and kept in the notation of now.
+    const QChar now = DecimalSeparator();
+    if (const auto it = m_typedUnder.find(typed); it != m_typedUnder.end() && it->second != now) {
+        const QString meant =
+            DbFindTextInNotation(typed, m_db.columns[size_t(c)].kind, it->second, now);
+        if (meant != typed) {
+            m_typedUnder.erase(it);
+            const qsizetype at = m_history.indexOf(typed);
+            if (at >= 0 && m_history.contains(meant)) {
+                m_history.removeAt(at);
+                m_findText->removeItem(int(at));
+            } else if (at >= 0) {
+                m_history[at] = meant;
+                m_findText->setItemText(int(at), meant);
+            }
+            const int shown = m_findText->findText(meant);
+            if (shown >= 0)
+                m_findText->setCurrentIndex(shown);
+            m_findText->setEditText(meant);
+            typed = meant;
+        }
+    }
     if (!typed.isEmpty() && !m_history.contains(typed)) {
         AddDbFindHistory(m_history, typed);
         m_findText->insertItem(0, typed);

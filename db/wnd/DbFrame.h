@@ -123,6 +123,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The decimal separator a text of the history was typed under, as the profile keeps it.
+    QString typedUnder(const QString& text) const;
     void buildToolbar(class QToolBar* bar);
     void applyColumnWidths();
     void onSectionResized(int section, int oldSize, int newSize);
@@ -152,6 +154,9 @@ private:
     QLineEdit* m_pageBox = nullptr;
     QTimer* m_widthTimer = nullptr;
     QStringList m_history;
+    // The decimal separator a text of the history was typed under, where it is not the
+    // program's now.
+    std::map<QString, QChar> m_typedUnder;
     std::vector<size_t> m_widthsChanged;
     bool m_applyingColumns = false;
 };

@@ -17,12 +17,15 @@ namespace {
 
 const QString ImagesColumn = QStringLiteral("CIMAGE");
 
+bool IsDbIntegerKind(DbValueKind kind)
+{
+    return kind == DbValueKind::Int || kind == DbValueKind::BigInt || kind == DbValueKind::SmallInt;
+}
+
 QString NotANumberMessage(DbValueKind kind)
 {
-    const bool integer =
-        kind == DbValueKind::Int || kind == DbValueKind::BigInt || kind == DbValueKind::SmallInt;
-    return i18n_string(integer ? QStringLiteral("ids_integerinvalid")
-                               : QStringLiteral("ids_inputv"));
+    return i18n_string(IsDbIntegerKind(kind) ? QStringLiteral("ids_integerinvalid")
+                                             : QStringLiteral("ids_inputv"));
 }
 
 } // namespace
@@ -167,9 +170,14 @@ bool DbRecordModel::setData(const QModelIndex& index, const QVariant& value, int
         return true;
     }
     case DbCellResult::NotANumber:
-        if (cellRefused)
-            cellRefused(RefusedNumberText(value.toString(),
-                                          NotANumberMessage(m_db.columns[size_t(c)].kind)));
+        if (cellRefused) {
+            // A whole number has no decimals to read two ways; a decimal says why a point that
+            // could be a thousands mark is refused.
+            const DbValueKind kind = m_db.columns[size_t(c)].kind;
+            const QString message = NotANumberMessage(kind);
+            cellRefused(IsDbIntegerKind(kind) ? RefusedWholeNumberText(value.toString(), message)
+                                              : RefusedNumberText(value.toString(), message));
+        }
         return false;
     case DbCellResult::OutOfRange:
         if (cellRefused)

@@ -75,9 +75,10 @@ void CAutoClippingDlg::accept()
             m_edits[size_t(i)]->setFocus();
             m_edits[size_t(i)]->selectAll();
             ShowDialogMessage(this, MsgIcon::Exclamation,
-                              i18n_string(QStringLiteral("ids_intminmax"))
-                                  .arg(0)
-                                  .arg(FormatGeneral(MaxFraction)));
+                              RefusedNumberText(m_edits[size_t(i)]->text(),
+                                                i18n_string(QStringLiteral("ids_intminmax"))
+                                                    .arg(0)
+                                                    .arg(FormatGeneral(MaxFraction))));
             return;
         }
         fractions[i] = *f;

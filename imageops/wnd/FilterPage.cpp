@@ -5,6 +5,7 @@
 #include "imageops/wnd/FilterPreviewBox.h"
 #include "imageops/wnd/NumberBox.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -107,9 +108,8 @@ void CFilterPage::MakePreview(QWidget* parent)
 
 int32_t CFilterPage::BoxValue(const CNumberBox* box, int32_t fallback)
 {
-    bool ok = false;
-    const int32_t v = box->edit()->text().trimmed().toInt(&ok);
-    return ok ? v : fallback;
+    const std::optional<int64_t> v = ParseWholeNumber(box->edit()->text());
+    return v && *v >= INT32_MIN && *v <= INT32_MAX ? int32_t(*v) : fallback;
 }
 
 void CFilterPage::ShowBox(CNumberBox* box, int32_t value)

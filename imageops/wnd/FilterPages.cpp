@@ -8,6 +8,7 @@
 #include "imageops/wnd/FilterPreviewBox.h"
 #include "imageops/wnd/NumberBox.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "ui/widgets/DialogLayout.h"
 
 #include <QButtonGroup>
@@ -33,10 +34,9 @@ public:
             m_ok = box->Validate(m_page, value);
             return;
         }
-        bool ok = false;
-        const int32_t v = box->edit()->text().trimmed().toInt(&ok);
-        if (ok)
-            value = v;
+        if (const std::optional<int64_t> v = ParseWholeNumber(box->edit()->text());
+            v && *v >= INT32_MIN && *v <= INT32_MAX)
+            value = int32_t(*v);
     }
     bool ok() const { return m_ok; }
 

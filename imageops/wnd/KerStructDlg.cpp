@@ -3,8 +3,10 @@
 
 #include "imageops/wnd/NumberBox.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
+#include "ui/widgets/FieldRefusal.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -43,9 +45,8 @@ bool StructMessage(QWidget* parent, const char* key, MsgIcon icon = MsgIcon::Exc
 
 int32_t TextValue(const QLineEdit* edit, int32_t fallback)
 {
-    bool ok = false;
-    const int32_t v = edit->text().trimmed().toInt(&ok);
-    return ok ? v : fallback;
+    const std::optional<int64_t> v = ParseWholeNumber(edit->text());
+    return v && *v >= INT32_MIN && *v <= INT32_MAX ? int32_t(*v) : fallback;
 }
 
 } // namespace
@@ -209,6 +210,14 @@ void CKerStructDlg::OnFill()
 
 void CKerStructDlg::accept()
 {
+    // Read as far as its digits go, a number with a separator or an exponent would be another
+    // one ("2,5" a cell of 0): it is refused first.
+    std::vector<QLineEdit*> numbers = {m_width->edit(), m_height->edit(), m_anchorX->edit(),
+                                       m_anchorY->edit(), m_bias->edit()};
+    numbers.insert(numbers.end(), m_cells.begin(), m_cells.end());
+    for (QLineEdit* e : numbers)
+        if (RefuseNotWholeNumber(this, e, MsgIcon::Exclamation))
+            return;
     KernelDraft draft;
     draft.name = m_name->text().trimmed();
     draft.width = TextValue(m_width->edit(), 0);

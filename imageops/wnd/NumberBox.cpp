@@ -1,11 +1,12 @@
 // The numeric boxes with their arrows.
 #include "imageops/wnd/NumberBox.h"
 
+#include "platform/i18n/NumberText.h"
+#include "ui/widgets/FieldRefusal.h"
 #include "ui/widgets/ValidateIntRange.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
-#include <QRegularExpressionValidator>
 
 namespace {
 
@@ -26,21 +27,36 @@ private:
     CNumberBox* m_box;
 };
 
-// The edit reports the loss of its focus to the box.
+// The edit reports the loss of its focus to the box. A number typed with a separator or an
+// exponent is refused then with a word and the text the edit held before comes back, before the
+// page takes the value.
 class FocusEdit : public QLineEdit {
 public:
     FocusEdit(CNumberBox* box, QWidget* parent) : QLineEdit(parent), m_box(box) {}
 
 protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusInEvent(event);
+        if (!IsNumberWithSeparatorOrExponent(text()))
+            m_before = text();
+    }
     void focusOutEvent(QFocusEvent* event) override
     {
         QLineEdit::focusOutEvent(event);
+        const bool moved = event->reason() != Qt::ActiveWindowFocusReason &&
+                           event->reason() != Qt::PopupFocusReason;
+        if (moved && IsNumberWithSeparatorOrExponent(text())) {
+            setText(m_before);
+            SayNotAWholeNumber(this);
+        }
         if (m_box->onFocusOut)
             m_box->onFocusOut();
     }
 
 private:
     CNumberBox* m_box;
+    QString m_before;
 };
 
 } // namespace
@@ -67,11 +83,6 @@ void CNumberBox::SetRange(int32_t min, int32_t max)
     m_min = min;
     m_max = max;
     m_spin->SetRange32(min, max);
-    const QString pattern = min < 0 ? QStringLiteral("-?[0-9]*") : QStringLiteral("[0-9]*");
-    const QValidator* old = m_edit->validator();
-    m_edit->setValidator(nullptr);
-    delete old;
-    m_edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), m_edit));
 }
 
 void CNumberBox::SetValue(int32_t value)

@@ -1,5 +1,8 @@
-// A numeric box of the filter pages and the kernel editor: an edit that takes digits (and a
-// leading minus where the range allows it) with up-down arrows over its range.
+// A numeric box of the filter pages and the kernel editor: an edit for a whole number with up-down
+// arrows over its range. The edit keeps every key as typed (a dropped key would make another
+// number: "0,5" as 5); a number with a separator or an exponent is refused with a word when the
+// focus leaves the edit, which then shows what it held before, and the dialog's check refuses
+// whatever else is no whole number in the range.
 #pragma once
 
 #include "ui/widgets/SpinButtonCtrl.h"

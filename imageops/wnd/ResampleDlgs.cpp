@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace {
@@ -112,10 +111,10 @@ CScaleDlg::CScaleDlg(int32_t width, int32_t height, int32_t method, QWidget* par
     SetControlId(m_heightEdit, 1545);
     SetControlId(m_keep, 1546);
     SetControlId(m_reset, 1019);
-    for (QLineEdit* e : {m_widthEdit, m_heightEdit}) {
+    // Every key stays as typed (OK refuses what is no whole number): a dropped key would make
+    // another size of the rest, "500,5" becoming 5005.
+    for (QLineEdit* e : {m_widthEdit, m_heightEdit})
         e->setMaxLength(5);
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
-    }
     grid->addWidget(new QLabel(QStringLiteral("Width"), this), 0, 0);
     grid->addWidget(m_widthEdit, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Height"), this), 1, 0);
@@ -167,10 +166,9 @@ void CScaleDlg::OnWidthChanged()
     if (!m_ready || m_updating)
         return;
     m_updating = true;
-    bool ok = false;
-    const uint32_t w = m_widthEdit->text().toUInt(&ok);
-    if (ok) {
-        m_width = int32_t(w);
+    const std::optional<int64_t> w = ParseWholeNumber(m_widthEdit->text());
+    if (w && *w >= 0 && *w <= INT32_MAX) {
+        m_width = int32_t(*w);
         if (m_keepProportions) {
             m_height = int32_t(m_width * m_ratio);
             m_heightEdit->setText(QString::number(m_height));
@@ -185,10 +183,9 @@ void CScaleDlg::OnHeightChanged()
     if (!m_ready || m_updating)
         return;
     m_updating = true;
-    bool ok = false;
-    const uint32_t h = m_heightEdit->text().toUInt(&ok);
-    if (ok) {
-        m_height = int32_t(h);
+    const std::optional<int64_t> h = ParseWholeNumber(m_heightEdit->text());
+    if (h && *h >= 0 && *h <= INT32_MAX) {
+        m_height = int32_t(*h);
         if (m_keepProportions && m_ratio > 0) {
             m_width = int32_t(m_height / m_ratio);
             m_widthEdit->setText(QString::number(m_width));
@@ -201,15 +198,15 @@ void CScaleDlg::OnHeightChanged()
 void CScaleDlg::accept()
 {
     for (QLineEdit* e : {m_heightEdit, m_widthEdit}) {
-        bool ok = false;
-        const uint32_t v = e->text().toUInt(&ok);
-        if (!ok || v == 0 || v >= 65535) {
+        const std::optional<int64_t> v = ParseWholeNumber(e->text());
+        if (!v || *v <= 0 || *v >= 65535) {
             e->setFocus();
             ShowDialogMessage(this, MsgIcon::Exclamation,
-                              i18n_string(QStringLiteral("ids_pdinvalidheight")));
+                              RefusedWholeNumberText(
+                                  e->text(), i18n_string(QStringLiteral("ids_pdinvalidheight"))));
             return;
         }
-        (e == m_heightEdit ? m_height : m_width) = int32_t(v);
+        (e == m_heightEdit ? m_height : m_width) = int32_t(*v);
     }
     WriteScaleMethod(m_method);
     QDialog::accept();

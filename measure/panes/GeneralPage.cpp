@@ -13,6 +13,7 @@
 #include "ui/widgets/ColorButton.h"
 #include "ui/widgets/ColorPopupMenu.h"
 #include "ui/widgets/DialogLayout.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -83,7 +84,7 @@ CGeneralPage::CGeneralPage(QWidget* parent) : QWidget(parent)
         m_precision->addItem(i18n_string(QStringLiteral("ids_decimal%1").arg(i)));
     m_precision->setCurrentIndex(std::clamp(o.decimal, 0, 6));
     form->addRow(QStringLiteral("Precision:"), m_precision);
-    m_fontSize = new QSpinBox(this);
+    m_fontSize = new WholeNumberSpinBox(this);
     SetControlId(m_fontSize, 1039);
     m_fontSize->setRange(4, 144);
     m_fontSize->setValue(std::clamp(o.fontSize, 4, 144));
@@ -125,6 +126,8 @@ GeneralOptions CGeneralPage::Values() const
 
 bool CGeneralPage::OnApply()
 {
+    if (!CommitWholeNumberBoxes(this))
+        return false;
     ApplyGeneralOptions(Values());
     return true;
 }

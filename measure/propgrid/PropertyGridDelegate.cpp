@@ -2,13 +2,13 @@
 // ticked label items, dialog buttons and the font dialog.
 #include "measure/propgrid/PropertyGridDelegate.h"
 
-#include "ui/ColorTables.h"
-#include "ui/widgets/CheckComboBox.h"
-#include "ui/widgets/ClampingSpinBox.h"
-#include "ui/widgets/ColorPopupMenu.h"
 #include "measure/propgrid/PropertyGridModel.h"
 #include "measure/shapes/ArrowDrawing.h"
 #include "measure/shapes/GdiDeviceContext.h"
+#include "ui/ColorTables.h"
+#include "ui/widgets/CheckComboBox.h"
+#include "ui/widgets/ColorPopupMenu.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -267,10 +267,7 @@ QWidget* PropertyGridDelegate::createEditor(QWidget* parent, const QStyleOptionV
             return box;
         }
         if (item->value().typeId() == QMetaType::Int) {
-            auto* spin = new ClampingSpinBox(parent);
-            // The value follows the text only once it is committed: a refused number ("500,5")
-            // then leaves the row as it was, not at a prefix typed on the way ("5").
-            spin->setKeyboardTracking(false);
+            auto* spin = new WholeNumberSpinBox(parent);
             if (item->hasSpin())
                 spin->setRange(item->spinMin(), item->spinMax());
             else {
@@ -392,7 +389,7 @@ void PropertyGridDelegate::setEditorData(QWidget* editor, const QModelIndex& ind
         box->setCurrentIndex(current);
         return;
     }
-    if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
+    if (auto* spin = dynamic_cast<WholeNumberSpinBox*>(editor)) {
         spin->setValue(item->value().toInt());
         return;
     }
@@ -442,8 +439,10 @@ void PropertyGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* mod
         item->SetDropSelection(-1);
         return;
     }
-    if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
-        spin->interpretText();
+    if (auto* spin = dynamic_cast<WholeNumberSpinBox*>(editor)) {
+        // A refused number ("120,5", "1e2") leaves the row as it was, with a word.
+        if (!spin->CommitTypedText())
+            return;
         if (spin->value() != item->value().toInt())
             model->setData(index, int(spin->value()), Qt::EditRole);
         return;

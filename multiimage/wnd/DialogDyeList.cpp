@@ -10,6 +10,7 @@
 #include "ui/widgets/DialogMessages.h"
 #include "ui/widgets/ModalChoosers.h"
 #include "ui/widgets/SmallDialogs.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -58,9 +59,9 @@ CDialogDyeList::CDialogDyeList(QWidget* parent) : QDialog(parent)
     auto* grid = new QGridLayout;
     m_combo = new QComboBox(this);
     SetControlId(m_combo, 1003);
-    m_excitationBox = new QSpinBox(this);
+    m_excitationBox = new WholeNumberSpinBox(this);
     SetControlId(m_excitationBox, 1005);
-    m_emissionBox = new QSpinBox(this);
+    m_emissionBox = new WholeNumberSpinBox(this);
     SetControlId(m_emissionBox, 1011);
     for (QSpinBox* b : {m_excitationBox, m_emissionBox})
         b->setRange(MinDyeWavelength, MaxDyeWavelength);

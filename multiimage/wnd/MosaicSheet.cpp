@@ -5,6 +5,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/win/WindowMessages.h"
 #include "ui/widgets/DialogLayout.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -99,7 +100,7 @@ CMosaicSheet::CMosaicSheet(std::vector<PickImage> sources, WindowHandle mainFram
     auto* page = new QWidget(this);
     auto* grid = new QGridLayout(page);
     const auto spin = [&](int id, int low, int high, int value) {
-        auto* box = new QSpinBox(page);
+        auto* box = new WholeNumberSpinBox(page);
         box->setRange(low, high);
         box->setValue(value);
         SetControlId(box, id);
@@ -297,6 +298,8 @@ MosaicPageSpec CMosaicSheet::pageSpec() const
 
 bool CMosaicSheet::Apply()
 {
+    if (!CommitWholeNumberBoxes(this))
+        return false;
     if (!m_dirty || m_lists->chosen().empty())
         return true;
     const MosaicPageSpec spec = pageSpec();

@@ -119,13 +119,25 @@ QChar DecimalSeparatorFromText(const QString& formatted)
     return u'.';
 }
 
-QChar LocaleDecimalSeparator()
+QChar UserDecimalSeparator()
 {
+    // "" reads the environment for the one category, as setlocale(LC_ALL, "") does at start-up.
+    const locale_t user = newlocale(LC_NUMERIC_MASK, "", locale_t(0));
+    if (!user)
+        return u'.';
+    const locale_t before = uselocale(user);
     char text[32];
     const int n = std::snprintf(text, sizeof text, "%.1f", 1.2);
+    uselocale(before);
+    freelocale(user);
     if (n <= 0 || size_t(n) >= sizeof text)
         return u'.';
     return DecimalSeparatorFromText(QString::fromLocal8Bit(text, n));
+}
+
+void KeepCNumericLocale()
+{
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 CNotationScope::CNotationScope() : m_outer(t_cNotation)
@@ -221,4 +233,73 @@ QString DecimalTextInCNotation(QStringView text, QChar separator)
     if (!ParseDecimal(text, separator))
         return {};
     return QString::fromLatin1(CNumberText(text, separator));
+}
+
+std::optional<int64_t> ParseWholeNumber(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        negative = t[i++] == u'-';
+    if (i == t.size())
+        return std::nullopt;
+    // Gathered as a negative number, whose range reaches one further than the positive one.
+    int64_t value = 0;
+    for (; i < t.size(); ++i) {
+        if (!IsDigit(t[i]))
+            return std::nullopt;
+        const int digit = t[i].unicode() - u'0';
+        if (value < (INT64_MIN + digit) / 10)
+            return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (negative)
+        return value;
+    if (value == INT64_MIN)
+        return std::nullopt;
+    return -value;
+}
+
+bool IsNumberWithSeparatorOrExponent(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    // Digits and a sign are a whole number, however many digits there are.
+    qsizetype first = t.startsWith(u'+') || t.startsWith(u'-') ? 1 : 0;
+    if (first < t.size() && std::all_of(t.begin() + first, t.end(), IsDigit))
+        return false;
+    // Group marks of the notations in use, between two digits: "1 000", "1'000", "1 000" (no-break
+    // and narrow no-break blanks).
+    QString ungrouped;
+    ungrouped.reserve(t.size());
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        const bool groupMark = c == u' ' || c == u'\'' || c == QChar(0x00A0) ||
+                               c == QChar(0x202F) || c == QChar(0x2009);
+        if (groupMark && i > 0 && i + 1 < t.size() && IsDigit(t[i - 1]) && IsDigit(t[i + 1]))
+            continue;
+        ungrouped += c;
+    }
+    if (ungrouped.size() != t.size() && ParseWholeNumber(ungrouped))
+        return true;
+    for (const QChar separator : {QChar(u'.'), QChar(u',')}) {
+        if (IsDecimalText(ungrouped, separator))
+            return true;
+    }
+    // Points or commas between thousands, more than one group: "1.000.000", "1,000,000".
+    for (const QChar mark : {QChar(u'.'), QChar(u',')}) {
+        QString plain = ungrouped;
+        plain.remove(mark);
+        if (plain.size() != ungrouped.size() && ParseWholeNumber(plain) &&
+            !ungrouped.startsWith(mark) && !ungrouped.endsWith(mark))
+            return true;
+    }
+    return false;
+}
+
+QString RefusedWholeNumberText(QStringView text, const QString& fallback)
+{
+    if (IsNumberWithSeparatorOrExponent(text))
+        return i18n_string(QStringLiteral("ids_integerinvalid"));
+    return fallback;
 }

@@ -6,18 +6,29 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
 #include <optional>
 
-// The program's decimal separator. Start-up sets it from the C runtime's locale (the user's
-// notation); until then, and in tests that do not set it, it is '.'.
+// The program's decimal separator. Start-up sets it from the user's locale
+// (UserDecimalSeparator); until then, and in tests that do not set it, it is '.'.
 QChar DecimalSeparator();
 void SetDecimalSeparator(QChar separator);
 
 // The separator as found in the text of 1.2 printed with one decimal: the second character when
 // the third is '2', otherwise '.'.
 QChar DecimalSeparatorFromText(const QString& formatted);
-// The separator of the C runtime's current locale.
-QChar LocaleDecimalSeparator();
+// The separator of the user's notation: that of the locale the environment names for numbers
+// (LC_ALL, LC_NUMERIC, LANG, read as the C library reads them), whatever the process's own
+// numeric locale is now; '.' when that locale is not installed.
+QChar UserDecimalSeparator();
+
+// Sets the C library's numeric locale of the process back to "C". The application object sets
+// every category from the user's locale when it is made, and printf, strtod and every library
+// that writes or reads numbers through them (the workbook writer, the FITS library, Lua, the
+// encoders' option strings) would then write "0,7" into files under a decimal comma and misread
+// "0.7". Called right after the application object is made; what the user reads and types goes
+// through the functions below, in the notation of UserDecimalSeparator().
+void KeepCNumericLocale();
 
 // While one lives, numbers formatted on this thread are written with a point whatever the
 // program's separator is: files and exports read back the same in every locale.
@@ -71,3 +82,17 @@ bool IsDecimalText(QStringView text, QChar separator = DecimalSeparator());
 // The typed number in C notation ("3,75" under a comma separator gives "3.75"): the text a
 // file, a query or a database keeps. Empty when ParseDecimal refuses the text.
 QString DecimalTextInCNotation(QStringView text, QChar separator = DecimalSeparator());
+
+// A typed whole number: blanks around it, an optional sign, ASCII digits and nothing else. A
+// decimal or group separator or an exponent ("500,5", "1.000", "1 000", "1e2") makes the text no
+// whole number, never another one (5005, 1000, 12). Empty also when the value does not fit 64
+// bits.
+std::optional<int64_t> ParseWholeNumber(QStringView text);
+// Whether the text is a number that a whole-number field cannot hold as typed: one with a
+// decimal or group separator or an exponent, in any notation ("500,5", "1.000", "1 000",
+// "1'000", "1e1", "2.5E3").
+bool IsNumberWithSeparatorOrExponent(QStringView text);
+// Why a whole-number field refused the text: for a number with a separator or an exponent
+// "ids_integerinvalid" ("Please enter a whole number."), the same in every whole-number field of
+// the program; for anything else fallback, the field's own message.
+QString RefusedWholeNumberText(QStringView text, const QString& fallback);

@@ -1,5 +1,7 @@
 // The profile workbook, read back from its package as a spreadsheet program reads it.
 #include "analysis/ProfileSheet.h"
+#include "tests/CommaLocaleProcess.h"
+#include "tests/WorkbookNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,21 @@ TEST(ProfileSheet, ColourAndGreyRowsAsTheSpreadsheetReadsThem)
 
     EXPECT_FALSE(WriteProfileWorkbook(dir.filePath(QStringLiteral("no/such/folder/p.xlsx")),
                                       {{1, 1, 1}}, 255));
+}
+
+// A German session as the program runs it: the workbook reads back as a spreadsheet program
+// reads it (its page margins were once written "0,7").
+TEST(ProfileSheet, UnderACommaLocaleTheWorkbookReadsBackWithPoints)
+{
+    const CommaLocaleProcess german;
+    ASSERT_TRUE(german.active()) << "de_DE.UTF-8 is not generated";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("profile.xlsx"));
+    ASSERT_TRUE(WriteProfileWorkbook(path, {{300, 0, 0}, {0, 0, 1000}}, 255));
+    const WorkbookNumberCheck check = CheckWorkbookNumbers(path);
+    EXPECT_TRUE(check.faults.empty()) << check.faults.front();
+    EXPECT_EQ(check.cells, 8);
+    EXPECT_EQ(SheetCells(path), "A1=300;B1=0;C1=0;D1=89;A2=0;B2=0;C2=1000;D2=114;");
 }
 
 } // namespace

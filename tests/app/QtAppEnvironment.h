@@ -2,6 +2,8 @@
 // program registers one; the first to set up makes the application, the others find it there.
 #pragma once
 
+#include "platform/i18n/NumberText.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -12,8 +14,10 @@ class QtAppEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        if (!QCoreApplication::instance())
+        if (!QCoreApplication::instance()) {
             m_app = std::make_unique<QApplication>(m_argc, m_argv);
+            KeepCNumericLocale();
+        }
     }
     void TearDown() override { m_app.reset(); }
 

@@ -1,5 +1,6 @@
 // Single instance: the hand-over message and a second start handing its path to the first.
 #include "app/SingleInstance.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/FileNameText.h"
 
 #include <gtest/gtest.h>
@@ -50,8 +51,10 @@ TEST(SingleInstance, SecondStartHandsItsPathToTheFirst)
     char* argv[] = {name, nullptr};
     // The program's other test files set up one application for all of them.
     std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
         app = std::make_unique<QCoreApplication>(argc, argv);
+        KeepCNumericLocale();
+    }
 
     const QString server = SingleInstanceName(QStringLiteral("HandOverTest-%1").arg(getpid()));
     QStringList received;

@@ -2,6 +2,8 @@
 #include "ReportFixtures.h"
 #include "ReportTestData.h"
 #include "browser/reports/ExcelReport.h"
+#include "tests/CommaLocaleProcess.h"
+#include "tests/WorkbookNumbers.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -384,4 +386,23 @@ TEST(ExcelReport, AStopAsThePicturesBeginEndsAtOnce)
     EXPECT_LT(latency, 0.5);
     EXPECT_FALSE(QFile::exists(out));
     EXPECT_FALSE(QFile::exists(out + ".part"));
+}
+
+// A German session as the program runs it: the report's numbers are numbers with a point, as a
+// spreadsheet program reads them.
+TEST(ExcelReport, UnderACommaLocaleTheReportReadsBackWithPoints)
+{
+    const CommaLocaleProcess german;
+    ASSERT_TRUE(german.active()) << "de_DE.UTF-8 is not generated";
+    QTemporaryDir dir;
+    const QString in = dir.filePath("t.xlsx");
+    const QString out = dir.filePath("r.xlsx");
+    ASSERT_TRUE(WriteZipFixture(in, Template()));
+    QString error;
+    ASSERT_TRUE(CreateExcelReport(in, out, MakeReportData(), kReportTime, &error))
+        << error.toStdString();
+    const WorkbookNumberCheck check = CheckWorkbookNumbers(out);
+    EXPECT_TRUE(check.faults.empty()) << check.faults.front();
+    EXPECT_GE(check.cells, 4);
+    EXPECT_EQ(ReadSheet(out, "xl/worksheets/sheet1.xml").Value("B5"), "n:12.5");
 }

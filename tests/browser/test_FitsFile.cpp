@@ -655,8 +655,9 @@ TEST_F(FitsFileTest, OnlyTheCoordinatesGivenAreWritten)
         ReadFitsSaveFields(p.u16string(), back);
         EXPECT_EQ(HasLatitude(back), c.latitudeKey.has_value());
         EXPECT_EQ(HasLongitude(back), c.longitudeKey.has_value());
-        if (c.longitudeKey)
+        if (c.longitudeKey) {
             EXPECT_EQ(back.longitude, int32_t(std::lround(*c.longitudeKey * 1e6)));
+        }
     }
 }
 

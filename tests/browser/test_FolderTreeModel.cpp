@@ -1,6 +1,7 @@
 // The folders pane's tree model on real folders: folders only, in a file manager's order, names
 // that are not text shown and kept by their bytes, and folders that come and go followed.
 #include "browser/FolderTreeModel.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/FileNameText.h"
 
 #include <QCoreApplication>
@@ -21,8 +22,10 @@ class FolderTreeApp : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        if (!QCoreApplication::instance())
+        if (!QCoreApplication::instance()) {
             m_app = std::make_unique<QCoreApplication>(m_argc, m_argv);
+            KeepCNumericLocale();
+        }
     }
     void TearDown() override { m_app.reset(); }
 

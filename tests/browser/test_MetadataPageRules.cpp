@@ -1,6 +1,8 @@
 // The metadata page's rules: columns and their widths, rows per edition, cell texts, toggles,
 // what the value dialog accepts, what the add dialog accepts, and which rows Delete removes.
 #include "browser/files/MetadataPageRules.h"
+#include "platform/i18n/I18n.h"
+#include "tests/platform/i18n/ScopedDecimalSeparator.h"
 
 #include <gtest/gtest.h>
 
@@ -300,4 +302,71 @@ TEST(MetadataPageRules, UserFieldsStopAt254)
     ASSERT_EQ(rows.size(), 61u + 254u + 1u);
     EXPECT_EQ(rows[rows.size() - 2], 254u);
     EXPECT_EQ(rows.back(), 0u);
+}
+
+// Under a decimal comma the page shows and takes numbers as the rest of the program does
+// ("48,5", "1200,5" were refused and kept values showed "48.5"), while the values kept for the
+// files keep their point; a point that could be a thousands mark is refused with both readings.
+TEST(MetadataPageRules, NumbersInTheUsersNotationKeptWithAPoint)
+{
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
+    const ScopedDecimalSeparator german(u',');
+    struct Case {
+        const char* text;
+        const char16_t* type;
+        const char16_t* min;
+        const char16_t* max;
+        const char* stored;  // null: refused
+        const char* message; // when refused
+    };
+    const Case cases[] = {
+        {"48,5", u"latitude", u"-90", u"90", "48.5", nullptr},
+        {" 48,5N ", u"latitude", u"-90", u"90", "48.5N", nullptr},
+        {"11,25E", u"longitude", u"-180", u"180", "11.25E", nullptr},
+        {"47.5", u"latitude", u"-90", u"90", "47.5", nullptr}, // a point that cannot be misread
+        {"N47.30.0", u"latitude", u"-90", u"90", "N47.30.0", nullptr},
+        {"95,5", u"latitude", u"-90", u"90", nullptr, "The value is out of range."},
+        {"1200,5", u"real", nullptr, nullptr, "1200.5", nullptr},
+        {"-1,5e3", u"real", nullptr, nullptr, "-1.5e3", nullptr},
+        {"1.234", u"real", nullptr, nullptr, nullptr,
+         "1.234 could be read two ways; type 1234 or 1,234."},
+        {"12.500N", u"latitude", u"-90", u"90", nullptr,
+         "12.500 could be read two ways; type 12500 or 12,500."},
+        {"12,5mm", u"real", nullptr, nullptr, nullptr, "The value is not valid."},
+        {"1.000", u"int", nullptr, nullptr, nullptr, "Please enter a whole number."},
+        {"12,5", u"str", nullptr, nullptr, "12,5", nullptr}, // a text is a text
+    };
+    for (const Case& c : cases) {
+        const MetadataValueCheck check =
+            CheckMetadataValue(QString::fromUtf8(c.text), c.type, c.min, c.max);
+        if (c.stored) {
+            EXPECT_EQ(check.errorKey, nullptr) << c.text;
+            EXPECT_EQ(check.text, QString::fromUtf8(c.stored)) << c.text;
+        } else {
+            EXPECT_NE(check.errorKey, nullptr) << c.text;
+            EXPECT_EQ(check.message, QString::fromUtf8(c.message)) << c.text;
+        }
+    }
+
+    MetadataList list = AstroListWithUsers();
+    list.Find(u"latitude").value = u"48.5N";
+    list.Find(u"longitude").value = u"E11.15.0";
+    list.Find(u"focal").value = u"1200.5";
+    const auto shown = [&](MetadataRowId row) { return MetadataRowCellsOf(list, row, Mark).value; };
+    EXPECT_EQ(shown(RowOf(list, u"latitude")), QStringLiteral("48,5N"));
+    EXPECT_EQ(shown(RowOf(list, u"longitude")), QStringLiteral("E11.15.0"));
+    EXPECT_EQ(shown(RowOf(list, u"focal")), QStringLiteral("1200,5"));
+    EXPECT_EQ(shown(1), QStringLiteral("2,5")); // the user's real field SEEING
+    EXPECT_EQ(shown(2), QStringLiteral("open"));
+    EXPECT_EQ(MetadataEditRequestOf(list, RowOf(list, u"focal"))->value, QStringLiteral("1200,5"));
+
+    const FitsAddCheck added =
+        CheckFitsAdd(QStringLiteral("FOCRATIO"), QStringLiteral("7,5"), 1, list);
+    EXPECT_EQ(added.errorKey, nullptr);
+    EXPECT_EQ(added.value, QStringLiteral("7.5"));
+    const FitsAddCheck refused =
+        CheckFitsAdd(QStringLiteral("FOCRATIO"), QStringLiteral("1.234"), 1, list);
+    EXPECT_STREQ(refused.errorKey, "ids_inputv");
+    EXPECT_EQ(refused.message, QStringLiteral("1.234 could be read two ways; type 1234 or 1,234."));
 }

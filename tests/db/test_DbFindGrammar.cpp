@@ -270,6 +270,64 @@ TEST_F(WhereClauseTest, UnderADecimalCommaOnlySemicolonPartsValues)
     EXPECT_EQ(Params(name), std::vector<DbParam>{DbParam::String(Q("12,5"))});
 }
 
+// A number whose point could be a thousands mark is refused with both readings, as every number
+// field of the program refuses it; in a whole-number column the separator makes no whole number.
+TEST_F(WhereClauseTest, UnderADecimalCommaAnAmbiguousPointIsRefusedWithBothReadings)
+{
+    const ScopedDecimalSeparator german(u',');
+    const QString twoWays = Q("1.234 could be read two ways; type 1234 or 1,234.");
+    const struct {
+        const char* column;
+        const char* text;
+        QString message;
+    } cases[] = {
+        {"Weight", "1.234", twoWays},
+        {"Ratio", ">=1.234", twoWays},
+        {"Ratio", "1.234;7", twoWays},
+        {"Weight", "7;1.234", twoWays},
+        {"Count", "1.5", Text("ids_integerinvalid")},
+        {"Count", "<1e3", Text("ids_integerinvalid")},
+        {"Ratio", "x", Text("ids_inputv")},
+    };
+    for (const auto& c : cases) {
+        const DbWhereClause w = where(c.column, c.text);
+        EXPECT_FALSE(w.ok) << c.text;
+        EXPECT_EQ(w.message, c.message) << c.text;
+    }
+}
+
+// A find text kept from a session in another notation means what it meant when it was typed:
+// written for the notation of now, for the column it is run on.
+TEST(DbFindNotationTest, AKeptTextKeepsItsMeaningInTheOtherNotation)
+{
+    const struct {
+        const char* text;
+        DbValueKind kind;
+        char16_t from, to;
+        const char* now;
+    } cases[] = {
+        {"12,5", DbValueKind::Decimal, u',', u'.', "12.5"}, // twelve and a half, not 5 to 12
+        {"12,5;7", DbValueKind::Double, u',', u'.', "12.5;7"},
+        {">1,5;<=2,25", DbValueKind::Double, u',', u'.', ">1.5;<=2.25"},
+        {"12.5", DbValueKind::Decimal, u'.', u',', "12,5"},
+        {"1.234", DbValueKind::Double, u'.', u',', "1,234"}, // one and a bit, not 1234
+        {"5,12", DbValueKind::Double, u'.', u',', "5;12"},   // the values 5 to 12
+        {"1.5,2.5", DbValueKind::Decimal, u'.', u',', "1,5;2,5"},
+        {"10,20", DbValueKind::Int, u'.', u',', "10;20"},
+        {"10;20", DbValueKind::Int, u',', u'.', "10;20"},
+        {"1e3", DbValueKind::Double, u'.', u',', "1e3"},
+        {"2023,2024", DbValueKind::Date, u'.', u',', "2023;2024"},
+        {"24.5.3", DbValueKind::Date, u'.', u',', "24.5.3"}, // a date keeps its points
+        {"2024.05.03 14", DbValueKind::Timestamp, u',', u'.', "2024.05.03 14"},
+        {"12,5", DbValueKind::Text, u',', u'.', "12,5"}, // text is searched as it stands
+        {"1.5,x", DbValueKind::Text, u'.', u',', "1.5,x"},
+        {"12,5", DbValueKind::Decimal, u',', u',', "12,5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DbFindTextInNotation(Q(c.text), c.kind, QChar(c.from), QChar(c.to)), Q(c.now))
+            << c.text << " " << char(c.from) << " to " << char(c.to);
+}
+
 TEST_F(WhereClauseTest, DatesAndTimestamps)
 {
     const QString date = Q("TO_DATE(?, 'YYYY-MM-DD')");

@@ -264,8 +264,11 @@ TEST_F(DbRecordEntryTest, CommaNotationTypedWhileTheDatabaseKeepsThePoint)
     EXPECT_EQ(price.defaultValue, Q("3.75"));
     EXPECT_EQ(InitialDbFieldValue(price, nullptr, QDateTime::currentDateTime()).toString(),
               Q("3,75"));
-    in.defaultText = Q("1.234"); // a thousand to this reader: never taken as 1.234
-    EXPECT_EQ(ApplyDbColumnInput(columns, -1, in, price).message, Text("ids_inputv"));
+    // A thousand to this reader: never taken as 1.234, and the user is told both readings, as
+    // every number field of the program tells them.
+    const QString twoWays = Q("1.234 could be read two ways; type 1234 or 1,234.");
+    in.defaultText = Q("1.234");
+    EXPECT_EQ(ApplyDbColumnInput(columns, -1, in, price).message, twoWays);
     const DbListValueResult listed = CheckDbListValue(DbValueKind::Double, Q("0,5"), {});
     EXPECT_TRUE(listed.message.isEmpty());
     EXPECT_EQ(listed.value, Q("0.5"));
@@ -278,6 +281,11 @@ TEST_F(DbRecordEntryTest, CommaNotationTypedWhileTheDatabaseKeepsThePoint)
         EXPECT_EQ(*check.text, Q(stored));
     }
     EXPECT_FALSE(CheckDbFieldText(DbValueKind::Double, Q("12.345")).text);
+    EXPECT_EQ(CheckDbFieldText(DbValueKind::Double, Q("1.234")).message, twoWays);
+    EXPECT_EQ(CheckDbFieldText(DbValueKind::Decimal, Q("1.234")).message, twoWays);
+    EXPECT_EQ(CheckDbListValue(DbValueKind::Double, Q("1.234"), {}).message, twoWays);
+    // A whole number has no decimals to read two ways.
+    EXPECT_EQ(CheckDbFieldText(DbValueKind::Int, Q("1.234")).message, Text("ids_integerinvalid"));
     EXPECT_EQ(FormatDbDouble(2.5), Q("2,50"));
 }
 

@@ -17,6 +17,7 @@
 #include "ui/widgets/ModalChoosers.h"
 
 #include "LiveServers.h"
+#include "tests/platform/i18n/ScopedDecimalSeparator.h"
 #include "tests/view/wnd/WidgetApp.h"
 
 #include <QApplication>
@@ -396,11 +397,62 @@ TEST_P(LiveUiBrowserTest, PagingReachesTheLastPageAndTheBoxShowsThePage)
     go("9");
     EXPECT_EQ(frame->list()->rowAt(0), 6 * r);
     EXPECT_EQ(box->text(), Q("7"));
+    // Nor does a page typed with a separator, which once lost it to become page 5; the user is
+    // told why.
+    dialogMessages.clear();
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, Q("0,5"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(frame->list()->rowAt(0), 6 * r);
+    EXPECT_EQ(box->text(), Q("7"));
+    EXPECT_EQ(dialogMessages, QStringList{Text("ids_integerinvalid")});
 
     // Refresh reads the records again and stays on the page.
     ASSERT_TRUE(frame->OnCommand(31257));
     EXPECT_EQ(frame->list()->rowAt(0), 6 * r);
     EXPECT_EQ(frame->pagePaneText(), page(7));
+}
+
+// A find text kept in the history means what it meant when it was typed: "12,5" found twelve
+// and a half in a German session, and in an English one it finds the same row (it once found
+// the values 5 to 12), shown and kept as "12.5" from then on.
+TEST_P(LiveUiBrowserTest, AFindTextKeptFromAnotherNotationKeepsItsMeaning)
+{
+    EnterRecord(Q("half"), Q("1"), Q("12.5"));
+    EnterRecord(Q("other"), Q("2"), Q("6.5"));
+    const auto findRatio = [this](const QString& typed) {
+        QComboBox* column = frame->findColumnCombo();
+        column->setCurrentIndex(column->findData(int(StandardColumn("Ratio"))));
+        frame->findTextCombo()->setEditText(typed);
+        frame->onFind();
+    };
+    {
+        const ScopedDecimalSeparator german(u',');
+        frame = OpenFrame(*db);
+        findRatio(Q("12,5"));
+        EXPECT_EQ(Column(*frame, "Name"), QStringList{Q("half")});
+        frame.reset(); // the history is kept with the frame's end
+    }
+    const ScopedDecimalSeparator english(u'.');
+    frame = OpenFrame(*db);
+    QComboBox* texts = frame->findTextCombo();
+    ASSERT_EQ(texts->count(), 1);
+    EXPECT_EQ(texts->itemText(0), Q("12,5"));
+    QComboBox* column = frame->findColumnCombo();
+    column->setCurrentIndex(column->findData(int(StandardColumn("Ratio"))));
+    texts->setCurrentIndex(0);
+    frame->onFind();
+    EXPECT_EQ(Column(*frame, "Name"), QStringList{Q("half")});
+    EXPECT_EQ(texts->currentText(), Q("12.5"));
+    EXPECT_EQ(frame->findHistory(), QStringList{Q("12.5")});
+    // Typed in this session, "12,5" is the values 5 to 12, as this notation writes them.
+    findRatio(Q("12,5"));
+    EXPECT_EQ(Column(*frame, "Name"), QStringList{Q("other")});
+    frame.reset();
+    frame = OpenFrame(*db);
+    EXPECT_EQ(frame->findHistory(), (QStringList{Q("12,5"), Q("12.5")}));
 }
 
 TEST_P(LiveUiBrowserTest, ColumnDialogKeepsARefusedDefinitionAndLimitsTheDisplayName)

@@ -94,12 +94,8 @@ std::string Describe(const Placement& p)
 
 } // namespace
 
-std::vector<LayerViolation> CheckLayers(const fs::path& root, const LayerTable& table)
+std::vector<fs::path> TreeSourceFiles(const fs::path& root)
 {
-    std::vector<LayerViolation> out;
-    const Floors floors(table);
-    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
-
     std::vector<fs::path> files;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
          ++it) {
@@ -113,8 +109,16 @@ std::vector<LayerViolation> CheckLayers(const fs::path& root, const LayerTable& 
             files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());
+    return files;
+}
 
-    for (const fs::path& file : files) {
+std::vector<LayerViolation> CheckLayers(const fs::path& root, const LayerTable& table)
+{
+    std::vector<LayerViolation> out;
+    const Floors floors(table);
+    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+
+    for (const fs::path& file : TreeSourceFiles(root)) {
         const std::string rel = fs::relative(file, root).generic_string();
         const Placement from = floors.place(rel);
         if (!from.entry) {

@@ -18,6 +18,10 @@ struct LayerTable {
 
 LayerTable ReadLayerTable(const std::filesystem::path& file);
 
+// Every C and C++ source under root, in path order, leaving out the build trees, .git and the
+// hidden folders at the top.
+std::vector<std::filesystem::path> TreeSourceFiles(const std::filesystem::path& root);
+
 struct LayerViolation {
     std::string file; // relative to the root
     int line = 0;

@@ -1,4 +1,5 @@
 // SVG resources rendered at any size; missing or broken resources give no bitmap.
+#include "platform/i18n/NumberText.h"
 #include "ui/SvgBitmap.h"
 
 #include <QGuiApplication>
@@ -11,7 +12,11 @@ namespace {
 
 class GuiApp : public ::testing::Environment {
 public:
-    void SetUp() override { app = std::make_unique<QGuiApplication>(argc, argv); }
+    void SetUp() override
+    {
+        app = std::make_unique<QGuiApplication>(argc, argv);
+        KeepCNumericLocale();
+    }
     void TearDown() override { app.reset(); }
     int argc = 1;
     char name[8] = "svgtest";

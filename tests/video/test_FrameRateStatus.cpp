@@ -1,6 +1,8 @@
 // The frame-rate pane: the plain rate, and the progress of a plan or camera sequence.
 #include "video/FrameRateStatus.h"
 
+#include "tests/platform/i18n/ScopedDecimalSeparator.h"
+
 #include <gtest/gtest.h>
 
 TEST(FrameRateStatus, PlainRateOrPlanProgressByTriggerModeAndSequencerMode)
@@ -42,4 +44,19 @@ TEST(FrameRateStatus, PlainRateOrPlanProgressByTriggerModeAndSequencerMode)
         in.planTotal = 5;
         EXPECT_EQ(FormatFrameRateStatus(in, labels), QString::fromLatin1(c.text)) << c.what;
     }
+}
+
+// The library's rate is written with a point whatever the process's locale (which the program
+// keeps at "C"); under a decimal comma the pane shows it with the comma, as every other number.
+TEST(FrameRateStatus, TheRateIsShownInTheUsersNotation)
+{
+    const FrameRateStatusLabels labels{"Rate", "Frame", "Plan", "Seq"};
+    FrameRateStatusInput in;
+    in.rate = QStringLiteral("25.0");
+    in.count = QStringLiteral("120");
+    {
+        ScopedDecimalSeparator comma(u',');
+        EXPECT_EQ(FormatFrameRateStatus(in, labels), QStringLiteral("Rate: 25,0; Frame: 120"));
+    }
+    EXPECT_EQ(FormatFrameRateStatus(in, labels), QStringLiteral("Rate: 25.0; Frame: 120"));
 }

@@ -1,5 +1,6 @@
 // The live overlay drawn over a plain picture: the scale bar in its corner with the length the
 // capture library was given, the marker cross at the centre moved by its offsets.
+#include "platform/i18n/NumberText.h"
 #include "video/LiveOverlayPainter.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ TEST(LiveOverlayPainter, ScaleBarAndMarker)
     char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    KeepCNumericLocale();
 
     TesvikOverlay overlay;
     overlay.barLength = 60; // video pixels

@@ -53,8 +53,9 @@ TEST(LiveStatusTexts, OffsetsFillTheirPatternByArg)
               QStringLiteral("%s%n 1, 2 3, 4 0.0"));
 }
 
-// The program's own pattern in both notations: each offset one pair, the angle apart from them,
-// so that no comma can be read as a decimal comma or the other way round.
+// The program's own pattern in both notations: each offset one pair in its parentheses, parted
+// as pairs are ("; " under a decimal comma), and the parts of the text parted by ", " as in a
+// sentence: a "; " between the parts would read as one more pair separator.
 TEST(LiveStatusTexts, OffsetsReadUnambiguouslyInBothNotations)
 {
     i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
@@ -64,8 +65,8 @@ TEST(LiveStatusTexts, OffsetsReadUnambiguouslyInBothNotations)
         QChar separator;
         const char* want;
     } cases[] = {
-        {u'.', "Marker (-3, 4); watermark (10, -20), 90.5°"},
-        {u',', "Marker (-3; 4); watermark (10; -20), 90,5°"},
+        {u'.', "Marker (-3, 4), watermark (10, -20), 90.5°"},
+        {u',', "Marker (-3; 4), watermark (10; -20), 90,5°"},
     };
     for (const auto& c : cases) {
         const ScopedDecimalSeparator notation(c.separator);

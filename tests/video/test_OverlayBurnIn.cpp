@@ -1,5 +1,6 @@
 // Overlays burnt into captures: the marker lands upright at its place in the picture (stored
 // rows are bottom-up), and pictures it cannot draw into are left alone.
+#include "platform/i18n/NumberText.h"
 #include "video/LiveOverlayPainter.h"
 
 #include <QGuiApplication>
@@ -40,6 +41,7 @@ TEST(OverlayBurnIn, RectangleMarkerLandsUprightWhereItsOffsetPutsIt)
     char name[] = "test";
     char* argv[] = {name};
     QGuiApplication app(argc, argv);
+    KeepCNumericLocale();
 
     // 100 x 100 black picture; a red rectangle of 40 % x 20 %, moved 20 % up and 10 % right:
     // centre (60, 30), so its edges are columns 40 and 80, rows 20 and 40.

@@ -2,6 +2,8 @@
 // program may register one; the first to set up makes the application.
 #pragma once
 
+#include "platform/i18n/NumberText.h"
+
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -14,8 +16,10 @@ public:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QCoreApplication::instance())
+        if (!QCoreApplication::instance()) {
             app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+            KeepCNumericLocale();
+        }
     }
     void TearDown() override { app_.reset(); }
 

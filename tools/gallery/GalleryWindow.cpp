@@ -53,6 +53,7 @@
 #include "ui/widgets/TreeOptionsCtrl.h"
 #include "ui/widgets/UiStyleSwitch.h"
 #include "ui/widgets/VisualManagerDialog.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -134,7 +135,7 @@ public:
         time->setRange(1, 1000);
         time->setValue(350);
         form->addRow(QStringLiteral("Time (ms):"), time);
-        auto* gain = new QSpinBox(exposure);
+        auto* gain = new WholeNumberSpinBox(exposure);
         gain->setRange(100, 500);
         gain->setValue(180);
         form->addRow(QStringLiteral("Gain (%):"), gain);

@@ -3,6 +3,7 @@
 #include "GallerySamples.h"
 #include "GalleryWindow.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/ScreenDpi.h"
 #include "ui/widgets/UiStyleSwitch.h"
 
@@ -65,6 +66,7 @@ int Screenshots(const QString& folder)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    KeepCNumericLocale();
     QApplication::setApplicationName(QStringLiteral("Widget gallery"));
     QCommandLineParser parser;
     parser.addHelpOption();

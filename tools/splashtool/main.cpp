@@ -5,6 +5,7 @@
 // The picture becomes a 24-bit bottom-up BMP, which is scrambled with a 28-byte header
 // derived from the picture itself, so the same picture always gives the same file.
 #include "app/SplashScramble.h"
+#include "platform/i18n/NumberText.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -115,6 +116,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    KeepCNumericLocale();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 3) {
         std::fprintf(stderr, "usage: splashtool <picture> <out.dis>\n");

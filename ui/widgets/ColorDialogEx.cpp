@@ -5,6 +5,7 @@
 #include "platform/win/ScreenDpi.h"
 #include "ui/ColorTables.h"
 #include "ui/widgets/DialogLayout.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -266,7 +267,7 @@ CMFCCustomColorsPropertyPageEx::CMFCCustomColorsPropertyPageEx(QWidget* parent) 
     grid->addWidget(m_spectrum, 1, 0, 1, 3);
     grid->addWidget(m_luminance, 1, 3);
     const auto spin = [this] {
-        auto* s = new QSpinBox(this);
+        auto* s = new WholeNumberSpinBox(this);
         s->setRange(0, 255);
         return s;
     };

@@ -1,7 +1,13 @@
 // The decimal box that reads and writes the user's notation.
 #include "ui/widgets/DecimalSpinBox.h"
 
+#include "platform/i18n/I18n.h"
 #include "platform/i18n/NumberText.h"
+#include "ui/widgets/FieldRefusal.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 DecimalSpinBox::DecimalSpinBox(QWidget* parent) : QDoubleSpinBox(parent)
 {
@@ -42,3 +48,42 @@ QValidator::State DecimalSpinBox::validate(QString& text, int&) const
 }
 
 void DecimalSpinBox::fixup(QString&) const {}
+
+bool DecimalSpinBox::HoldsRefusedText() const
+{
+    const QString typed = numberPart(lineEdit()->text());
+    return !typed.isEmpty() && !ParseDecimal(typed);
+}
+
+void DecimalSpinBox::Refuse()
+{
+    const QString typed = numberPart(lineEdit()->text());
+    lineEdit()->setText(prefix() + textFromValue(value()) + suffix());
+    SayFieldRefusal(this, RefusedNumberText(typed, i18n_string(QStringLiteral("ids_inputv"))));
+}
+
+void DecimalSpinBox::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && HoldsRefusedText()) {
+        // Taken here: the dialog's default button must not act on the old value.
+        Refuse();
+        event->accept();
+        return;
+    }
+    QDoubleSpinBox::keyPressEvent(event);
+}
+
+void DecimalSpinBox::focusOutEvent(QFocusEvent* event)
+{
+    if (HoldsRefusedText()) {
+        // Another window or a menu taking the focus commits nothing.
+        if (event->reason() == Qt::ActiveWindowFocusReason ||
+            event->reason() == Qt::PopupFocusReason) {
+            lineEdit()->event(event);
+            QWidget::focusOutEvent(event);
+            return;
+        }
+        Refuse();
+    }
+    QDoubleSpinBox::focusOutEvent(event);
+}

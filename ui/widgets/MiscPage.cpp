@@ -3,6 +3,7 @@
 #include "ui/widgets/MiscPage.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/RegistryProfile.h"
 #include "ui/UiStyle.h"
 #include "ui/widgets/DialogLayout.h"
@@ -101,6 +102,7 @@ QTreeWidgetItem* CMiscPage::valueItem(const char* key, const QString& caption,
     m_tree->ItemData(v)->kind = TOK_NUMBEREDIT;
     m_tree->SetEditText(v, QString::number(value));
     m_items[QString::fromLatin1(key)] = v;
+    m_numberItems.push_back(v);
     return v;
 }
 
@@ -373,9 +375,26 @@ void CMiscPage::refuseNumber(QTreeWidgetItem* it, MiscIntRange range)
                       i18n_string(QStringLiteral("ids_intminmax")).arg(range.min).arg(range.max));
 }
 
+bool CMiscPage::refuseNotWholeNumbers()
+{
+    for (QTreeWidgetItem* it : m_numberItems) {
+        const QString typed = m_tree->GetEditText(it).trimmed();
+        if (typed.isEmpty() || ParseWholeNumber(typed))
+            continue;
+        m_tree->setCurrentItem(it);
+        m_tree->scrollToItem(it);
+        ShowDialogMessage(this, MsgIcon::Exclamation,
+                          i18n_string(QStringLiteral("ids_integerinvalid")));
+        return false;
+    }
+    return true;
+}
+
 bool CMiscPage::OnApply()
 {
     m_tree->CommitEditor();
+    if (!refuseNotWholeNumbers())
+        return false;
     const MiscValues after = ReadTree();
     switch (FindBadMiscNumber(m_values, after)) {
     case MiscBadNumber::AeMaxExpTime:

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 class CTreeOptionsCtrl;
 class QTreeWidgetItem;
@@ -50,6 +51,9 @@ private:
     int radioIndex(const char* key) const;
     bool checked(QTreeWidgetItem* item) const;
     void refuseNumber(QTreeWidgetItem* item, MiscIntRange range);
+    // Refuses a number field holding anything but a whole number ("2,5", "1e3", "8a1"), which
+    // reading its leading digits would take for another number. False when one did.
+    bool refuseNotWholeNumbers();
 
     const RegistryProfile* m_profile;
     bool m_astro;
@@ -57,6 +61,8 @@ private:
     MiscValues m_values; // as last applied
     CTreeOptionsCtrl* m_tree;
     std::map<QString, QTreeWidgetItem*> m_items;
+    // The number fields, in the tree's order.
+    std::vector<QTreeWidgetItem*> m_numberItems;
     std::vector<QTreeWidgetItem*> m_panelItems;
 };
 

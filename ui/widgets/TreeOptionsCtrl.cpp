@@ -5,6 +5,7 @@
 #include "ui/ControlGeometry.h"
 #include "ui/ThemeColors.h"
 #include "ui/widgets/DialogLayout.h"
+#include "ui/widgets/FieldRefusal.h"
 #include "ui/widgets/ThemedControls.h"
 #include "ui/widgets/TreeOptionsEditors.h"
 
@@ -772,10 +773,14 @@ void CTreeOptionsCtrl::UpdateValueFromEditor(QTreeWidgetItem* item)
         else
             SetEditText(item, CTreeOptionsDateCtrl::DateText(data->date));
     } else if (m_ip) {
-        if (const auto address = static_cast<CTreeOptionsIPAddressCtrl*>(m_ip.data())->GetAddress())
+        const auto* ip = static_cast<CTreeOptionsIPAddressCtrl*>(m_ip.data());
+        if (const auto address = ip->GetAddress()) {
             SetIPAddress(item, *address);
-        else
+        } else {
             SetEditText(item, TreeIpAddressText(data->ipAddress));
+            if (QLineEdit* field = ip->NotWholeField())
+                SayNotAWholeNumber(field);
+        }
     } else if (m_browse) {
         if (data->kind == TOK_COLOUR)
             SetColour(item, m_browse->colour);

@@ -2,19 +2,18 @@
 #include "ui/widgets/TreeOptionsEditors.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "ui/widgets/ModalChoosers.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QFocusEvent>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QPointer>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 
 namespace {
@@ -163,12 +162,9 @@ CTreeOptionsEditEx::CTreeOptionsEditEx(QWidget* parent) : CTreeOptionsEdit(paren
     });
 }
 
-CTreeOptionsNumEdit::CTreeOptionsNumEdit(QWidget* parent) : CTreeOptionsEditEx(parent)
-{
-    // Digits only, as a number-style edit accepts them.
-    setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
-}
+// Every key stays as typed: one dropped in silence would make another number of the rest ("2,5"
+// read as 25). The page that reads the number refuses what is no whole number.
+CTreeOptionsNumEdit::CTreeOptionsNumEdit(QWidget* parent) : CTreeOptionsEditEx(parent) {}
 
 QString CTreeOptionsEditExternal::GetFileFilter() const
 {
@@ -205,7 +201,7 @@ CTreeOptionsIPAddressCtrl::CTreeOptionsIPAddressCtrl(QWidget* parent) : QWidget(
     layout->setSpacing(0);
     for (int i = 0; i < 4; ++i) {
         m_fields[i] = new QLineEdit(this);
-        m_fields[i]->setValidator(new QIntValidator(0, 255, m_fields[i]));
+        m_fields[i]->setMaxLength(3);
         m_fields[i]->setAlignment(Qt::AlignCenter);
         m_fields[i]->installEventFilter(this);
         layout->addWidget(m_fields[i], 1);
@@ -225,13 +221,20 @@ std::optional<uint32_t> CTreeOptionsIPAddressCtrl::GetAddress() const
 {
     uint32_t address = 0;
     for (const QLineEdit* field : m_fields) {
-        bool ok = false;
-        const int v = field->text().toInt(&ok);
-        if (field->text().isEmpty() || !ok || v < 0 || v > 255)
+        const std::optional<int64_t> v = ParseWholeNumber(field->text());
+        if (!v || *v < 0 || *v > 255)
             return std::nullopt;
-        address = (address << 8) | uint32_t(v);
+        address = (address << 8) | uint32_t(*v);
     }
     return address;
+}
+
+QLineEdit* CTreeOptionsIPAddressCtrl::NotWholeField() const
+{
+    for (QLineEdit* field : m_fields)
+        if (IsNumberWithSeparatorOrExponent(field->text()))
+            return field;
+    return nullptr;
 }
 
 bool CTreeOptionsIPAddressCtrl::eventFilter(QObject* watched, QEvent* event)

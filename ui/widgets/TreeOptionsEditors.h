@@ -114,8 +114,11 @@ public:
     static const TreeOptionsClass Class;
     explicit CTreeOptionsIPAddressCtrl(QWidget* parent = nullptr);
     void SetAddress(uint32_t address);
-    // The address when all four fields are filled.
+    // The address when all four fields hold a whole number 0..255.
     std::optional<uint32_t> GetAddress() const;
+    // The first field holding a number with a separator or an exponent ("1,5"), refused with a
+    // word when the address is taken.
+    QLineEdit* NotWholeField() const;
     QLineEdit* field(int i) const { return m_fields[i]; }
 
 protected:

@@ -6,6 +6,7 @@
 #include "ui/DialogRules.h"
 #include "ui/TypedFileName.h"
 #include "ui/widgets/EditControls.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 #include "video/CaptureNaming.h"
 #include "view/CaptureFolderCheck.h"
 #include "view/ViewServices.h"
@@ -115,7 +116,7 @@ CAutoSheet::CAutoSheet(AutoSheetContext context, TimeLapseSettings& settings, QW
     m_everyFrame = new QRadioButton(QStringLiteral("Capture every frame"), step1);
     auto* slotRadio = new QRadioButton(QStringLiteral("Time slot(second)"), step1);
     (m_settings.captureAll ? m_everyFrame : slotRadio)->setChecked(true);
-    m_interval = new QSpinBox(step1);
+    m_interval = new WholeNumberSpinBox(step1);
     m_interval->setRange(1, 86400);
     m_interval->setValue(m_settings.intervalSeconds);
     auto* mode = new QGroupBox(QStringLiteral("Mode"), step1);
@@ -127,7 +128,7 @@ CAutoSheet::CAutoSheet(AutoSheetContext context, TimeLapseSettings& settings, QW
     modeRows->addLayout(slotRow);
     m_limit = new QCheckBox(QStringLiteral("Total Images"), step1);
     m_limit->setChecked(m_settings.limit);
-    m_count = new QSpinBox(step1);
+    m_count = new WholeNumberSpinBox(step1);
     m_count->setRange(1, 99999);
     m_count->setValue(m_settings.count);
     auto* countRow = new QHBoxLayout;
@@ -161,7 +162,7 @@ CAutoSheet::CAutoSheet(AutoSheetContext context, TimeLapseSettings& settings, QW
     m_nameFormat->setCurrentIndex(std::clamp(m_context.nameStyle, 0, NumberedStyle));
     m_seqCheck = new QCheckBox(QStringLiteral("The sequence begins with:"), step2);
     m_seqCheck->setChecked(Read("SeqEnable", 0) != 0);
-    m_seqStart = new QSpinBox(step2);
+    m_seqStart = new WholeNumberSpinBox(step2);
     m_seqStart->setRange(0, INT_MAX);
     m_seqStart->setValue(std::max(Read("SeqStart", 1), 0));
     m_format = new QComboBox(step2);
@@ -267,6 +268,8 @@ QString CAutoSheet::ExamplePath() const
 
 bool CAutoSheet::LeaveStep1()
 {
+    if (!CommitWholeNumberBoxes(this))
+        return false;
     m_settings.avi = m_aviRadio->isChecked();
     m_settings.captureAll = m_everyFrame->isChecked();
     m_settings.limit = m_limit->isChecked();
@@ -284,6 +287,8 @@ bool CAutoSheet::FinishStep2()
 {
     if (m_settings.avi)
         return true;
+    if (!CommitWholeNumberBoxes(this))
+        return false;
     QString folder;
     if (!ResolveFolderControl(m_folder, folder, QStringLiteral("ids_invaliddir")) ||
         !EnsureWritableFolder(folder, m_folder))

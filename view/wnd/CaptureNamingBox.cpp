@@ -4,6 +4,7 @@
 #include "imagesave/CaptureSaveFormats.h"
 #include "platform/i18n/I18n.h"
 #include "ui/widgets/EditControls.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 #include "video/CaptureNaming.h"
 #include "view/CaptureFolderCheck.h"
 
@@ -78,7 +79,7 @@ CCaptureNamingBox::CCaptureNamingBox(QWidget* parent) : QWidget(parent)
     m_prefix = new QLineEdit(this);
     m_fileType = new QComboBox(this);
     m_seqCheck = new QCheckBox(QStringLiteral("The sequence begins with:"), this);
-    m_seqStart = new QSpinBox(this);
+    m_seqStart = new WholeNumberSpinBox(this);
     m_seqStart->setRange(0, 2147483647);
     m_sample = new QLineEdit(this);
     m_sample->setReadOnly(true);

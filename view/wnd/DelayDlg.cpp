@@ -3,6 +3,7 @@
 
 #include "camerapane/TriggerRules.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
 
@@ -32,8 +33,13 @@ void CDelayDlg::accept()
 {
     const DelayParse r = ParseDelay(m_fields[0]->text(), m_fields[1]->text(), m_fields[2]->text());
     if (r.invalidField >= 0) {
-        m_fields[r.invalidField]->setFocus();
-        ShowDialogMessage(this, MsgIcon::Information, i18n_string(QStringLiteral("ids_inputv")));
+        QLineEdit* field = m_fields[r.invalidField];
+        field->setFocus();
+        // Minutes and seconds may have decimals; milliseconds are whole.
+        const QString invalid = i18n_string(QStringLiteral("ids_inputv"));
+        ShowDialogMessage(this, MsgIcon::Information,
+                          r.invalidField == 2 ? RefusedWholeNumberText(field->text(), invalid)
+                                              : RefusedNumberText(field->text(), invalid));
         return;
     }
     m_ms = r.milliseconds;

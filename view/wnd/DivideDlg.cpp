@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 CDivideDlg::CDivideDlg(bool pixelsOnly, bool astronomy, std::vector<ViewLengthUnit> units,
@@ -36,8 +35,6 @@ CDivideDlg::CDivideDlg(bool pixelsOnly, bool astronomy, std::vector<ViewLengthUn
     layout->addWidget(buttons);
     i18n_dialog(this, QStringLiteral("IDD_DIVIDE"));
 
-    if (m_pixelsOnly)
-        m_edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), m_edit));
     if (astronomy) {
         m_unit->hide();
     } else {
@@ -75,11 +72,13 @@ void CDivideDlg::accept()
     const DivideInput input = ParseDivideInput(m_edit->text(), byPixels, ratio);
     if (input.result != DivideInputResult::Ok) {
         m_edit->setFocus();
+        const QString invalid = i18n_string(QStringLiteral("ids_inputv"));
+        // A number of pixels is whole; a length may have decimals.
         ShowDialogMessage(this, MsgIcon::Stop,
                           input.result == DivideInputResult::OutOfRange
                               ? i18n_string(QStringLiteral("ids_outofrange"))
-                              : RefusedNumberText(m_edit->text(),
-                                                  i18n_string(QStringLiteral("ids_inputv"))));
+                          : byPixels ? RefusedWholeNumberText(m_edit->text(), invalid)
+                                     : RefusedNumberText(m_edit->text(), invalid));
         return;
     }
     m_answer = input;

@@ -4,6 +4,7 @@
 
 #include "camerapane/CameraControl.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/RegistryProfile.h"
 
 #include <QCheckBox>
@@ -187,13 +188,13 @@ bool CIoControlPage::ReadField(QLineEdit* edit, uint32_t max, uint32_t min, bool
     const QString t = edit->text().trimmed();
     if (t.isEmpty())
         return true;
-    bool ok = false;
-    const qulonglong v = t.toULongLong(&ok, 10);
-    if (!ok) {
+    const std::optional<int64_t> read = ParseWholeNumber(t);
+    if (!read || *read < 0) {
         edit->setFocus();
-        TriggerPageMessage(this, IoPageText("ids_inputv"));
+        TriggerPageMessage(this, RefusedWholeNumberText(t, IoPageText("ids_inputv")));
         return false;
     }
+    const uint64_t v = uint64_t(*read);
     if (v > max || v < min) {
         edit->setFocus();
         TriggerPageMessage(this, IoPageText("ids_outofrange"));
@@ -359,21 +360,20 @@ bool CIoAdvancedPage::OnApply()
     if (m_ctx.ioControl47Supported && c) {
         const int entry = m_expActive->currentIndex();
         if (entry == 0) {
-            bool okStart = false, okEnd = false;
-            const uint32_t start = m_startLine->text().trimmed().toUInt(&okStart, 10);
-            if (!okStart) {
-                m_startLine->setFocus();
-                TriggerPageMessage(this, IoPageText("ids_inputv"));
-                return false;
+            uint32_t lines[2] = {0, 0};
+            QLineEdit* const edits[2] = {m_startLine, m_endLine};
+            for (int i = 0; i < 2; ++i) {
+                const std::optional<int64_t> read = ParseWholeNumber(edits[i]->text());
+                if (!read || *read < 0 || *read > UINT32_MAX) {
+                    edits[i]->setFocus();
+                    TriggerPageMessage(
+                        this, RefusedWholeNumberText(edits[i]->text(), IoPageText("ids_inputv")));
+                    return false;
+                }
+                lines[i] = uint32_t(*read);
             }
-            const uint32_t end = m_endLine->text().trimmed().toUInt(&okEnd, 10);
-            if (!okEnd) {
-                m_endLine->setFocus();
-                TriggerPageMessage(this, IoPageText("ids_inputv"));
-                return false;
-            }
-            c->IoControl(0, 50, int32_t(start), nullptr);
-            c->IoControl(0, 52, int32_t(end), nullptr);
+            c->IoControl(0, 50, int32_t(lines[0]), nullptr);
+            c->IoControl(0, 52, int32_t(lines[1]), nullptr);
         }
         c->IoControl(0, 48, entry, nullptr);
     }

@@ -111,21 +111,26 @@ void CScopeView::OnCalibrationDialogGone()
 
 void CScopeView::CloseToolWindows()
 {
+    // A dialog whose own message box is up (or one of its tool dialogs') is the window that
+    // took the mouse; closing it would pull the ground from under that box.
+    const auto showsTheModal = [](const QWidget* dialog) {
+        for (QWidget* w = QApplication::activeModalWidget(); w; w = w->parentWidget())
+            if (w == dialog)
+                return true;
+        return false;
+    };
     // The counting dialog, unless a modal window runs from one of the counting windows.
-    if (QWidget* counting = m_countAutoDlg; counting && m_toolWindowsClosable) {
+    if (QWidget* counting = m_countAutoDlg;
+        counting && m_toolWindowsClosable && !showsTheModal(counting)) {
         OnCountAutoDialogGone();
         counting->close();
     }
-    if (QWidget* manual = m_countManualDlg; manual && m_toolWindowsClosable)
+    if (QWidget* manual = m_countManualDlg;
+        manual && m_toolWindowsClosable && !showsTheModal(manual))
         manual->close();
     QWidget* dialog = m_calibrationDlg;
-    if (!dialog || m_calibBusy)
+    if (!dialog || m_calibBusy || showsTheModal(dialog))
         return;
-    // A dialog whose own message box is up is the window that took the mouse; closing it
-    // would pull the ground from under that box.
-    for (QWidget* w = QApplication::activeModalWidget(); w; w = w->parentWidget())
-        if (w == dialog)
-            return;
     disconnect(dialog, nullptr, this, nullptr);
     dialog->close();
     if (!dialog->testAttribute(Qt::WA_DeleteOnClose))

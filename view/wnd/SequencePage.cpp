@@ -3,6 +3,7 @@
 
 #include "platform/win/RegistryProfile.h"
 #include "ui/widgets/DialogMessages.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -88,6 +89,8 @@ void CSequencePage::UpdateControls()
 
 bool CSequencePage::OnApply()
 {
+    if (!CommitWholeNumberBoxes(this))
+        return false;
     const RegistryProfile* p = m_ctx.profile;
     const bool saving = raw() || m_destination == 2;
     TriggerNaming naming;

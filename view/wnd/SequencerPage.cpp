@@ -7,6 +7,7 @@
 #include "camerapane/TriggerRules.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/RegistryProfile.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 #include "view/wnd/SequenceManDlg.h"
 
 #include <QComboBox>
@@ -43,7 +44,7 @@ CSequencerPage::CSequencerPage(TriggerSheetContext& context, QWidget* parent)
     m_mode = new QComboBox(this);
     m_count = new QLineEdit(this);
     m_count->setMaxLength(3);
-    m_spin = new QSpinBox(this);
+    m_spin = new WholeNumberSpinBox(this);
     m_spin->setRange(0, 255);
     m_preset = new QPushButton(QStringLiteral("Preset"), this);
     m_preset->setMenu(new QMenu(m_preset));
@@ -306,6 +307,8 @@ bool CSequencerPage::CollectSteps(std::vector<SequencerStep>& steps, bool allowE
 
 bool CSequencerPage::OnApply()
 {
+    if (!CommitWholeNumberBoxes(this))
+        return false;
     std::vector<SequencerStep> steps;
     if (!CollectSteps(steps, true))
         return false;

@@ -3,8 +3,10 @@
 
 #include "camerapane/SdkCompanionCalls.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 #include "video/St4Guide.h"
 #include "view/ViewServices.h"
 
@@ -50,7 +52,7 @@ CSt4Dlg::CSt4Dlg(St4DlgOwner owner, QWidget* parent)
 
     m_edit = new QLineEdit(QString::number(m_duration), this);
     m_edit->setObjectName(QStringLiteral("DurationEdit"));
-    m_spin = new QSpinBox(this);
+    m_spin = new WholeNumberSpinBox(this);
     m_spin->setRange(int(St4Guide::MinDuration), int(St4Guide::MaxDuration));
     m_spin->setValue(int(m_duration));
     m_spin->setFixedWidth(m_spin->sizeHint().height());
@@ -114,10 +116,11 @@ void CSt4Dlg::SendGuidePulse(uint32_t direction)
         m_edit->selectAll();
         if (m_owner.setMessageFlag)
             m_owner.setMessageFlag(true);
-        ShowDialogMessage(this, MsgIcon::Exclamation,
-                          i18n_string(QStringLiteral("ids_intminmax"))
-                              .arg(St4Guide::MinDuration)
-                              .arg(St4Guide::MaxDuration));
+        ShowDialogMessage(
+            this, MsgIcon::Exclamation,
+            RefusedWholeNumberText(m_edit->text(), i18n_string(QStringLiteral("ids_intminmax"))
+                                                       .arg(St4Guide::MinDuration)
+                                                       .arg(St4Guide::MaxDuration)));
         if (m_owner.setMessageFlag)
             m_owner.setMessageFlag(false);
         return;

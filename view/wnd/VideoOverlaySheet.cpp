@@ -4,6 +4,7 @@
 
 #include "platform/i18n/I18n.h"
 #include "platform/win/WindowMessages.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 #include "video/LiveOverlayPainter.h"
 #include "video/MarkerRecords.h"
 #include "view/ViewServices.h"
@@ -40,7 +41,7 @@ QComboBox* List(QWidget* parent, std::initializer_list<const char*> keys, int32_
 
 QSpinBox* Spin(QWidget* parent, int minimum, int maximum, int value)
 {
-    auto* spin = new QSpinBox(parent);
+    auto* spin = new WholeNumberSpinBox(parent);
     spin->setRange(minimum, maximum);
     spin->setValue(std::clamp(value, minimum, maximum));
     return spin;
@@ -286,6 +287,8 @@ MarkerTextSettings CMarkerTxtPage::Apply()
 
 bool CMarkerTxtPage::OnApply()
 {
+    if (!CommitWholeNumberBoxes(this))
+        return false;
     Apply();
     PostMessage(TheViewServices().mainFrame, OverlayChangedMessage, 2, 0);
     return true;

@@ -3,6 +3,7 @@
 #include "view/wnd/WatermarkDlg.h"
 
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/tesvik/LiveOverlay.h"
 #include "platform/win/RegistryProfile.h"
 #include "video/LiveServices.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -75,13 +75,13 @@ void CWatermarkDlg::Tell(const QString& text)
 
 void CWatermarkDlg::accept()
 {
-    bool ok = false;
-    const int value = m_transparency->text().trimmed().toInt(&ok);
-    if (!ok || value < 0 || value > 99) {
+    const std::optional<int64_t> typed = ParseWholeNumber(m_transparency->text());
+    if (!typed || *typed < 0 || *typed > 99) {
         m_transparency->setFocus();
-        Tell(WatermarkText("ids_outofrange"));
+        Tell(RefusedWholeNumberText(m_transparency->text(), WatermarkText("ids_outofrange")));
         return;
     }
+    const int value = int(*typed);
     m_value = value;
     const QString path = m_file->text().trimmed();
     const QString failed = QStringLiteral("%1: %2").arg(WatermarkText("ids_erropenfile"), path);

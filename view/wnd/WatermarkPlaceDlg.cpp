@@ -2,6 +2,7 @@
 #include "view/wnd/WatermarkPlaceDlg.h"
 
 #include "ui/widgets/DecimalSpinBox.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -24,7 +25,7 @@ QDialogButtonBox* OkCancel(QDialog* dialog)
 } // namespace
 
 CWatermarkMoveDlg::CWatermarkMoveDlg(int x, int y, int limitX, int limitY, QWidget* parent)
-    : QDialog(parent), m_x(new QSpinBox(this)), m_y(new QSpinBox(this))
+    : QDialog(parent), m_x(new WholeNumberSpinBox(this)), m_y(new WholeNumberSpinBox(this))
 {
     setObjectName(QStringLiteral("WatermarkMove"));
     setWindowTitle(QStringLiteral("Move Watermark"));

@@ -1,5 +1,6 @@
 // The options dialog of a format: quality, compression level or method.
 #include "platform/imgora/ImgoraFormats.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +26,7 @@ bool iopt_Dlg(ImgoraOptions* out, int32_t fmt, void* parent, int32_t defaults)
     switch (fmt) {
     case ImgoraJpeg:
     case ImgoraWebp:
-        number = new QSpinBox(&dialog);
+        number = new WholeNumberSpinBox(&dialog);
         number->setRange(1, 100);
         number->setValue(out->word >= 1 && out->word <= 100 ? int(out->word) : 90);
         form->addRow(QStringLiteral("Quality"), number);
@@ -38,7 +39,7 @@ bool iopt_Dlg(ImgoraOptions* out, int32_t fmt, void* parent, int32_t defaults)
         }
         break;
     case ImgoraPng:
-        number = new QSpinBox(&dialog);
+        number = new WholeNumberSpinBox(&dialog);
         number->setRange(0, 9);
         number->setValue(int(std::min<uint32_t>(out->word, 9)));
         form->addRow(QStringLiteral("Compression level"), number);
@@ -51,7 +52,7 @@ bool iopt_Dlg(ImgoraOptions* out, int32_t fmt, void* parent, int32_t defaults)
         form->addRow(QStringLiteral("Compression"), method);
         break;
     case ImgoraJpeg2000:
-        number = new QSpinBox(&dialog);
+        number = new WholeNumberSpinBox(&dialog);
         number->setRange(1, 1000);
         number->setValue(out->word >= 1 && out->word <= 1000 ? int(out->word) : 1000);
         form->addRow(QStringLiteral("Quality (1000 = best)"), number);

@@ -4,6 +4,7 @@
 #include "camerapane/wnd/CameraTaskGroup.h"
 #include "camerapane/wnd/ExposureValueDialogs.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/MessageWindow.h"
 #include "tests/camerapane/FakeCameraControl.h"
 #include "ui/widgets/DialogMessages.h"
@@ -27,8 +28,10 @@ protected:
     void SetUp() override
     {
         // The program's other test files set up one application for all of them.
-        if (!QCoreApplication::instance())
+        if (!QCoreApplication::instance()) {
             app = std::make_unique<QApplication>(argc, argv);
+            KeepCNumericLocale();
+        }
         // The program's own English texts.
         i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
                   QStringLiteral("en"));

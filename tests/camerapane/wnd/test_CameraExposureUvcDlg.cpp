@@ -4,6 +4,7 @@
 #include "camerapane/wnd/CameraExposureUvcDlg.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/MessageWindow.h"
 #include "tests/camerapane/FakeVideoDevice.h"
 
@@ -25,8 +26,10 @@ protected:
     void SetUp() override
     {
         // The program's other test files set up one application for all of them.
-        if (!QCoreApplication::instance())
+        if (!QCoreApplication::instance()) {
             app = std::make_unique<QApplication>(argc, argv);
+            KeepCNumericLocale();
+        }
         i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
                   QStringLiteral("en"));
         frame = std::make_unique<MessageWindow>();

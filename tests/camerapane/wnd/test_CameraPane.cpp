@@ -5,6 +5,7 @@
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "camerapane/wnd/CameraTaskGroup.h"
 #include "camerapane/wnd/CameraTriggerDlg.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
@@ -84,8 +85,10 @@ protected:
     void SetUp() override
     {
         // The program's other test files set up one application for all of them.
-        if (!QCoreApplication::instance())
+        if (!QCoreApplication::instance()) {
             app = std::make_unique<QApplication>(argc, argv);
+            KeepCNumericLocale();
+        }
         store = std::make_unique<RegistryStore>(dir.filePath(QStringLiteral("profile")));
         profile = std::make_unique<RegistryProfile>(*store, QStringLiteral("Software\\Co\\P\\P"));
         frame = std::make_unique<MessageWindow>();

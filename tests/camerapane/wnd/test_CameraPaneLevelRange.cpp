@@ -2,6 +2,7 @@
 #include "camerapane/wnd/CameraHistogramDlg.h"
 #include "camerapane/wnd/CameraPane.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/MessageWindow.h"
 #include "tests/camerapane/FakeCameraControl.h"
 
@@ -18,8 +19,10 @@ TEST(CameraPaneLevelRange, OnlyCamerasKeepingTheirOwnLevelsEndTheWait)
     char* argv[2] = {name, nullptr};
     // The program's other test files set up one application for all of them.
     std::unique_ptr<QApplication> app;
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
         app = std::make_unique<QApplication>(argc, argv);
+        KeepCNumericLocale();
+    }
     i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
               QStringLiteral("en"));
     MessageWindow frame;

@@ -1,6 +1,7 @@
 // The pane's own message box as a user answers it: a box with Cancel gives Cancel for the
 // Cancel button, Esc and the close button, and OK only for OK.
 #include "camerapane/wnd/CameraPaneServices.h"
+#include "platform/i18n/NumberText.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -37,8 +38,10 @@ TEST(CameraPaneMessageBox, CancelEscAndClosingNeverAnswerOk)
     static char name[] = "test";
     static char* argv[] = {name, nullptr};
     std::unique_ptr<QApplication> app;
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
         app = std::make_unique<QApplication>(argc, argv);
+        KeepCNumericLocale();
+    }
 
     const auto key = [](Qt::Key k) { return [k](QMessageBox* box) { QTest::keyClick(box, k); }; };
     const auto press = [](QMessageBox::StandardButton b) {

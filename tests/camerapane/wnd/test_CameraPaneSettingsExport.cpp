@@ -3,6 +3,7 @@
 #include "camerapane/wnd/CameraPane.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "tests/camerapane/FakeCameraControl.h"
 
 #include <QAction>
@@ -21,8 +22,10 @@ protected:
     void SetUp() override
     {
         // The program's other test files set up one application for all of them.
-        if (!QCoreApplication::instance())
+        if (!QCoreApplication::instance()) {
             app = std::make_unique<QApplication>(argc, argv);
+            KeepCNumericLocale();
+        }
         saved = PaneServices();
         PaneServices().messageBox = [this](const QString& text, uint32_t flags, QWidget*) {
             boxes << QStringLiteral("%1 %2").arg(flags, 0, 16).arg(text);

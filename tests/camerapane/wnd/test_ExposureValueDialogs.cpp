@@ -1,6 +1,7 @@
 // The exposure-time and gain dialogs: what they accept, what they refuse and why.
 #include "camerapane/wnd/ExposureValueDialogs.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "tests/camerapane/FakeCameraControl.h"
 #include "tests/platform/i18n/ScopedDecimalSeparator.h"
 #include "ui/widgets/DialogMessages.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -20,8 +22,10 @@ protected:
     void SetUp() override
     {
         // The program's other test files set up one application for all of them.
-        if (!QCoreApplication::instance())
+        if (!QCoreApplication::instance()) {
             app = std::make_unique<QApplication>(argc, argv);
+            KeepCNumericLocale();
+        }
         // The program's own English texts.
         i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
                   QStringLiteral("en"));
@@ -133,16 +137,17 @@ TEST_F(ValueDialogs, GainDialogRefusesValuesBeyondSixteenBits)
 }
 
 // Under a decimal comma the two ends of a range are apart by "; ": "[0,244, 2000,000]" read as
-// four numbers.
+// four numbers. The gain's range is parted the same way, beside the exposure time's.
 TEST_F(ValueDialogs, RangesReadAsTwoNumbersUnderADecimalComma)
 {
     const struct {
         QChar separator;
         const char* millis;
         const char* minutes;
+        const char* gain;
     } cases[] = {
-        {u'.', "Range: [0.244, 2000.000] ms", "Range: [0.244ms, 2000ms]"},
-        {u',', "Range: [0,244; 2000,000] ms", "Range: [0,244ms; 2000ms]"},
+        {u'.', "Range: [0.244, 2000.000] ms", "Range: [0.244ms, 2000ms]", "Range: [100, 5000]"},
+        {u',', "Range: [0,244; 2000,000] ms", "Range: [0,244ms; 2000ms]", "Range: [100; 5000]"},
     };
     for (const auto& c : cases) {
         const ScopedDecimalSeparator notation(c.separator);
@@ -152,5 +157,57 @@ TEST_F(ValueDialogs, RangesReadAsTwoNumbersUnderADecimalComma)
         CExposureTimeMinDlg minutes(244, 2000000, 20000, nullptr);
         EXPECT_EQ(minutes.findChild<QLabel*>(QStringLiteral("1410"))->text(),
                   QString::fromUtf8(c.minutes));
+        CGainDlg gain(100, 5000, 150, nullptr);
+        EXPECT_EQ(gain.findChild<QLabel*>(QStringLiteral("1410"))->text(),
+                  QString::fromUtf8(c.gain));
     }
+}
+
+// The gain is a whole number of percent: its edit keeps every key ("150,5" once lost its comma
+// to set 1505 %) and OK refuses a separator or an exponent with the word every whole-number
+// field gives.
+TEST_F(ValueDialogs, GainTypedWithASeparatorIsRefusedWithAWord)
+{
+    const ScopedDecimalSeparator german(u',');
+    for (const char* typed : {"150,5", "1.000", "1e3"}) {
+        messages.clear();
+        CGainDlg d(100, 5000, 150, nullptr);
+        QLineEdit* edit = Edit(d, 1039);
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromLatin1(typed));
+        EXPECT_EQ(edit->text(), QString::fromLatin1(typed));
+        d.accept();
+        EXPECT_NE(d.result(), QDialog::Accepted) << typed;
+        EXPECT_EQ(d.chosen(), 150) << typed;
+        EXPECT_EQ(messages, QStringList{QStringLiteral("Please enter a whole number.")}) << typed;
+    }
+}
+
+// An exposure time whose point could be a thousands mark is refused with both readings, as
+// every decimal field of the program refuses it; the microseconds are whole.
+TEST_F(ValueDialogs, AnAmbiguousExposureTimeIsRefusedWithBothReadings)
+{
+    const ScopedDecimalSeparator german(u',');
+    messages.clear();
+    CExposureTimeDlg millis(100, 10000000, 20000, nullptr);
+    Edit(millis, 1039)->setText(QStringLiteral("1.234"));
+    millis.accept();
+    EXPECT_NE(millis.result(), QDialog::Accepted);
+    EXPECT_EQ(messages,
+              QStringList{QStringLiteral("1.234 could be read two ways; type 1234 or 1,234.")});
+
+    messages.clear();
+    CExposureTimeMinDlg minutes(100, 3600000000u, 1000, nullptr);
+    Edit(minutes, 1434)->setText(QStringLiteral("1.500"));
+    minutes.accept();
+    EXPECT_NE(minutes.result(), QDialog::Accepted);
+    EXPECT_EQ(messages,
+              QStringList{QStringLiteral("1.500 could be read two ways; type 1500 or 1,500.")});
+
+    messages.clear();
+    Edit(minutes, 1434)->setText(QStringLiteral("0"));
+    Edit(minutes, 1435)->setText(QStringLiteral("2,5"));
+    minutes.accept();
+    EXPECT_NE(minutes.result(), QDialog::Accepted);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Please enter a whole number.")});
 }

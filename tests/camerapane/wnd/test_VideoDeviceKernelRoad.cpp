@@ -11,6 +11,7 @@
 #include "camerapane/wnd/CameraPane.h"
 #include "camerapane/wnd/CameraWBUvcDlg.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/tesvik/V4l2ControlIo.h"
 #include "platform/tesvik/V4l2Source.h"
 #include "platform/win/MessageWindow.h"
@@ -171,8 +172,10 @@ class VideoDeviceKernelRoad : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!QCoreApplication::instance())
+        if (!QCoreApplication::instance()) {
             app = std::make_unique<QApplication>(argc, argv);
+            KeepCNumericLocale();
+        }
         i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
                   QStringLiteral("en"));
         frame = std::make_unique<MessageWindow>();

@@ -9,6 +9,9 @@
 #include "count/wnd/CountColorCubeDlg.h"
 #include "count/wnd/CountHistogramDlg.h"
 #include "multiimage/wnd/DialogSelectColor.h"
+#include "platform/i18n/I18n.h"
+#include "platform/win/WindowMessages.h"
+#include "ui/widgets/DialogMessages.h"
 #include "view/ViewCommands.h"
 #include "view/wnd/ScopeFrame.h"
 #include "view/wnd/ScopeView.h"
@@ -16,6 +19,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -399,6 +403,74 @@ TEST_F(CountAutoDlgTest, NumbersTypedPastTheMaximumBecomeTheMaximum)
         dialog->close();
         Drain();
     }
+}
+
+// A level typed with a separator or an exponent is never read as another level ("1e2" once
+// became 12, and "20,5" went back to the old level without a word): Return refuses it with a word
+// and the box and the histogram keep their level.
+TEST_F(CountAutoDlgTest, ALevelWithASeparatorOrAnExponentIsRefusedWithAWord)
+{
+    CScopeView* view = OpenDiscs();
+    view->OnCommand(ViewCmd::CountAuto);
+    auto* dialog = static_cast<CCountAutoDlg*>(view->countAutoDialog());
+    dialog->OnAdd(CountAutoCmd::AddRgb);
+    CCountHistogramDlg* histogram = dialog->histogramDlg();
+    ASSERT_NE(histogram, nullptr);
+    const int channel = histogram->channel();
+    histogram->ApplyEditValue(true, 30);
+    QSpinBox* low = histogram->lowEdit();
+    QStringList said;
+    const ScopedDialogMessageHook hook([&](MsgIcon, const QString& text) {
+        said << text;
+        return true;
+    });
+    for (const char* typed : {"20,5", "1e2", "2.5"}) {
+        said.clear();
+        low->setFocus();
+        low->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(low, QString::fromLatin1(typed));
+        QTest::keyClick(low, Qt::Key_Return);
+        Drain();
+        EXPECT_EQ(low->value(), 30) << typed;
+        EXPECT_EQ(low->text(), QStringLiteral("30")) << typed;
+        EXPECT_EQ(histogram->low()[channel], 30) << typed;
+        EXPECT_EQ(said, QStringList{i18n_string(QStringLiteral("ids_integerinvalid"))}) << typed;
+        EXPECT_TRUE(histogram->isVisible()) << typed;
+    }
+    histogram->reject();
+    Drain();
+}
+
+// The main window losing the mouse to a modal box closes the counting dialog, but not while the
+// box is one the counting windows show (the word of a refused level, say): the dialog and its
+// histogram dialog, the box's parent, stay under it.
+TEST_F(CountAutoDlgTest, AModalBoxOfTheCountingWindowsKeepsThemOpen)
+{
+    CScopeView* view = OpenDiscs();
+    view->OnCommand(ViewCmd::CountAuto);
+    QPointer<QWidget> dialog = view->countAutoDialog();
+    ASSERT_TRUE(dialog);
+    static_cast<CCountAutoDlg*>(dialog.data())->OnAdd(CountAutoCmd::AddRgb);
+    QPointer<CCountHistogramDlg> histogram =
+        static_cast<CCountAutoDlg*>(dialog.data())->histogramDlg();
+    ASSERT_TRUE(histogram);
+    QPointer<QDialog> box = new QDialog(histogram);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+    Drain();
+    ASSERT_EQ(QApplication::activeModalWidget(), box.data());
+    SendMessage(view->handle(), ViewMsg::CancelMode, 0, 0);
+    Drain();
+    EXPECT_TRUE(dialog);
+    EXPECT_TRUE(histogram);
+    EXPECT_TRUE(box);
+    EXPECT_EQ(view->countAutoDialog(), dialog.data());
+    box->close();
+    delete box;
+    Drain();
+    SendMessage(view->handle(), ViewMsg::CancelMode, 0, 0);
+    Drain();
+    EXPECT_EQ(view->countAutoDialog(), nullptr);
 }
 
 // Delete with a rename box open closes the box: no other category takes the typed name.

@@ -3,12 +3,14 @@
 // the CSV export read back, and the list emptying when the segmentation ends.
 #include "tests/view/wnd/ViewWindowTest.h"
 
+#include "count/CountRecords.h"
 #include "count/wnd/CountAutoDlg.h"
 #include "count/wnd/CountHistogramDlg.h"
 #include "count/wnd/CountOptionDlg.h"
 #include "count/wnd/CountPresetUi.h"
-#include "count/CountRecords.h"
 #include "count/wnd/CountResultPane.h"
+#include "tests/CommaLocaleProcess.h"
+#include "tests/WorkbookNumbers.h"
 #include "tests/platform/i18n/ScopedDecimalSeparator.h"
 #include "ui/widgets/DialogMessages.h"
 #include "view/ViewCommands.h"
@@ -198,6 +200,39 @@ SegmObject LargestShown(const std::vector<SegmObject>& objects, int skipNumber =
             o.area > best.area)
             best = o;
     return best;
+}
+
+// A German session as the program runs it: the list shows commas, and both exports read back
+// with points as a spreadsheet program reads them (the workbook once held <v>98,91</v>).
+TEST_F(CountResultPaneTest, UnderACommaLocaleTheExportsReadBackWithPoints)
+{
+    const CommaLocaleProcess german;
+    ASSERT_TRUE(german.active()) << "de_DE.UTF-8 is not generated";
+    pane->SetShowObjects(true);
+    CScopeView* view = CountDiscs();
+    const std::vector<SegmObject> objects = Objects(view);
+    ASSERT_GT(objects.size(), 90u);
+    pane->ApplySort(4, true);
+    const QString shownArea = pane->list()->topLevelItem(0)->text(4);
+    EXPECT_TRUE(shownArea.contains(u',')) << shownArea.toStdString();
+
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("discs.xlsx"));
+    ASSERT_TRUE(pane->ExportWorkbookTo(book).isEmpty());
+    const WorkbookNumberCheck check = CheckWorkbookNumbers(book);
+    EXPECT_TRUE(check.faults.empty())
+        << check.faults.size() << " faults, first " << check.faults.front();
+    // Each object's row holds its numbers as number cells.
+    EXPECT_GE(size_t(check.cells), objects.size() * 5);
+
+    const QString csv = dir.filePath(QStringLiteral("discs.csv"));
+    ASSERT_TRUE(pane->ExportCsvTo(csv).isEmpty());
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> first = file.readAll().split('\n').value(0).trimmed().split(',');
+    ASSERT_EQ(first.size(), 7);
+    QString area = shownArea;
+    EXPECT_EQ(first[4], area.replace(u',', u'.').toLatin1());
 }
 
 TEST_F(CountResultPaneTest, SplitLinesCutObjectsAndFollowUndoRedoAndRemoval)

@@ -8,6 +8,7 @@
 #include "imageops/ImageOpsKey.h"
 #include "imageops/LivePreview.h"
 #include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
 #include "platform/win/RegistryStore.h"
 #include "ui/widgets/DialogMessages.h"
 
@@ -26,8 +27,10 @@ public:
     void SetUp() override
     {
         // Every test file of the program registers this set-up; the first makes the application.
-        if (!QCoreApplication::instance())
+        if (!QCoreApplication::instance()) {
             m_app = std::make_unique<QApplication>(m_argc, m_argv);
+            KeepCNumericLocale();
+        }
         i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
                   QStringLiteral("en"));
     }

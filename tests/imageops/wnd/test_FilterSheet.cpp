@@ -13,10 +13,12 @@
 
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -265,4 +267,47 @@ TEST_F(FilterSheetTest, FirstUsePagesShowOneWhilePreviewsUseTheFilterDefaults)
     sheet.SelectPage(FilterPageEdge);
     EXPECT_EQ(ReadEdgeForFilter(ImageOpsKey()).strength, 1);
     sheet.reject();
+}
+
+// The page's number boxes keep every key: "0,5" once lost its comma to apply a strength of 5,
+// and "1e1" made 11 passes. Leaving the box refuses such a number with a word and shows the
+// value again; OK then applies the values the page held.
+TEST_F(FilterSheetTest, ANumberTypedWithASeparatorOrAnExponentIsRefusedAndTheValueKept)
+{
+    WriteImageOpsInt(ImageOpsKey(), QStringLiteral("Share_Data"), QStringLiteral("Strength"), 3);
+    WriteImageOpsInt(ImageOpsKey(), QStringLiteral("Share_Data"), QStringLiteral("Passes"), 2);
+    CFilterSheet sheet(Tr("ids_pdfilters"), view.target());
+    sheet.resize(900, 600);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    sheet.SelectPage(FilterPageEnhance);
+    auto* enhance = static_cast<CEnhancePage*>(sheet.page(FilterPageEnhance));
+    enhance->filterGroup()->button(3)->click(); // high Gauss: strength and passes
+    QLineEdit* strength = enhance->strengthBox()->edit();
+    QLineEdit* passes = enhance->passesBox()->edit();
+    const QString strengthBefore = strength->text();
+    const QString passesBefore = passes->text();
+    ASSERT_EQ(strengthBefore, QStringLiteral("3"));
+    ASSERT_EQ(passesBefore, QStringLiteral("2"));
+    const struct {
+        QLineEdit* edit;
+        const char* typed;
+        QString before;
+    } cases[] = {{strength, "0,5", strengthBefore}, {passes, "1e1", passesBefore}};
+    for (const auto& c : cases) {
+        messages.clear();
+        c.edit->setFocus();
+        c.edit->selectAll();
+        QTest::keyClicks(c.edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(c.edit->text(), QString::fromLatin1(c.typed));
+        sheet.applyButton()->setFocus(); // the focus moves on
+        Drain();
+        EXPECT_EQ(c.edit->text(), c.before) << c.typed;
+        EXPECT_EQ(messages, std::vector<QString>{Tr("ids_integerinvalid")}) << c.typed;
+    }
+    sheet.accept();
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_EQ(ReadEnhanceForFilter(ImageOpsKey()).strength, strengthBefore.toInt());
+    EXPECT_EQ(ReadEnhanceForFilter(ImageOpsKey()).passes, passesBefore.toInt());
 }

@@ -170,6 +170,17 @@ TEST_F(SmallDialogTest, ImageSizeKeepsProportionsAndRefusesSizesOutOfRange)
         ASSERT_EQ(messages.size(), 1u) << width;
         EXPECT_EQ(messages[0], Tr("ids_pdinvalidheight"));
     }
+    // A width typed with a separator keeps every key ("500,5" once lost its comma to make a
+    // picture 5005 pixels wide) and is refused with a word: the dialog stays.
+    for (const char* width : {"500,5", "1.000", "5e2"}) {
+        dialog.widthEdit()->clear();
+        QTest::keyClicks(dialog.widthEdit(), QString::fromLatin1(width));
+        EXPECT_EQ(dialog.widthEdit()->text(), QString::fromLatin1(width));
+        messages.clear();
+        dialog.accept();
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << width;
+        EXPECT_EQ(messages, std::vector<QString>{Tr("ids_integerinvalid")}) << width;
+    }
     dialog.widthEdit()->setText(QStringLiteral("800"));
     dialog.methodBox()->setCurrentIndex(0);
     emit dialog.methodBox()->activated(0);

@@ -3,6 +3,8 @@
 #include "measure/propgrid/PropertyGridItem.h"
 #include "measure/propgrid/PropertyGridModel.h"
 #include "measure/props/MeasureStyleDefaults.h"
+#include "platform/i18n/I18n.h"
+#include "ui/widgets/DialogMessages.h"
 
 #include <QApplication>
 #include <QSpinBox>
@@ -70,10 +72,13 @@ TEST(PropPageEditing, ANumberTypedPastTheRangeBecomesItsNearestEnd)
     MeasureDefaults = MakeInitialMeasureDefaults();
 }
 
-// A whole number typed with a decimal or group mark is never read as another number (500,5 once
-// became 5005 and then the range's end): the row keeps its value, and so does the default.
+// A whole number typed with a decimal or group mark or an exponent is never read as another
+// number (500,5 once became 5005 and then the range's end, 1e2 became 12): the row keeps its
+// value, and so does the default, and the user is told why, once for each entry.
 TEST(PropPageEditing, AWholeNumberWithASeparatorIsRefusedAndTheValueKept)
 {
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
     CPropPage page;
     page.resize(500, 600);
     page.show();
@@ -81,14 +86,23 @@ TEST(PropPageEditing, AWholeNumberWithASeparatorIsRefusedAndTheValueKept)
     ASSERT_NE(lineGroup, nullptr);
     PropertyGridItem* width = FirstRangedRow(lineGroup);
     ASSERT_NE(width, nullptr);
+    QStringList said;
+    const ScopedDialogMessageHook hook([&](MsgIcon, const QString& text) {
+        said << text;
+        return true;
+    });
     const auto type = [&](const QString& keys) {
         return TypeIntoRow(page, lineGroup, width, keys);
     };
     ASSERT_TRUE(type(QStringLiteral("3")));
     ASSERT_EQ(width->value().toInt(), 3);
-    for (const char* typed : {"500,5", "5,5", "1,000", "1.000", "2.5", "1 000", "1'000"}) {
+    EXPECT_TRUE(said.isEmpty());
+    for (const char* typed :
+         {"500,5", "5,5", "1,000", "1.000", "2.5", "1 000", "1'000", "1e2", "120,5", "2E1"}) {
+        said.clear();
         ASSERT_TRUE(type(QString::fromLatin1(typed))) << typed;
         EXPECT_EQ(width->value().toInt(), 3) << typed;
+        EXPECT_EQ(said, QStringList{QStringLiteral("Please enter a whole number.")}) << typed;
     }
     ASSERT_TRUE(page.OnApply());
     EXPECT_EQ(MeasureDefaults.group(StyleGroupId::LINE).logpen.lopnWidth.x, 3);

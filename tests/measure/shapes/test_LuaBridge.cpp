@@ -1,4 +1,5 @@
 // Lua measurements over shapes: results by type, errors as values, and the sandbox's limits.
+#include "platform/i18n/NumberText.h"
 #include "tests/measure/shapes/MeasureFixtures.h"
 
 #include "measure/shapes/LuaBridge.h"
@@ -185,8 +186,10 @@ TEST_F(LuaBridgeTest, BackgroundRequestsLeaveTheEventLoopTurning)
 {
     int argc = 0;
     std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
         app = std::make_unique<QCoreApplication>(argc, nullptr);
+        KeepCNumericLocale();
+    }
     LuaEvaluations::ClearResults();
     LuaEvaluations::SetBackground(true);
     Shape* shapes[] = {point};

@@ -10,7 +10,9 @@
 #include "platform/win/RegistryStore.h"
 #include "platform/win/ScreenDpi.h"
 #include "platform/win/WholeFileWrite.h"
+#include "tests/CommaLocaleProcess.h"
 #include "tests/FileSizeLimit.h"
+#include "tests/WorkbookNumbers.h"
 #include "tests/platform/i18n/ScopedDecimalSeparator.h"
 
 #include <QDir>
@@ -357,6 +359,43 @@ TEST_F(Exports, CommaNotationShownWhileFilesKeepThePoint)
     EXPECT_TRUE(HtmlReportBytes(*controller, pruned).contains(">2.50<"));
     // The list shows commas again once the export is built.
     EXPECT_EQ(ShapeCellText(*s, 5, false), QStringLiteral("2,50"));
+}
+
+// A German session as the program runs it: every file of the list, and the workbook of a
+// shape's segment values, reads back as a spreadsheet program reads it (the workbook writer once
+// wrote <pageMargins left="0,7"> and <v>12,25</v> here, which such a reader refuses).
+TEST_F(Exports, UnderACommaLocaleEveryFileReadsBackWithPoints)
+{
+    const CommaLocaleProcess german;
+    ASSERT_TRUE(german.active()) << "de_DE.UTF-8 is not generated";
+    Line(QStringLiteral("a"), 2.5);
+    Line(QStringLiteral("b"), 1234.75);
+    const MeasureTable t = BuildAllTableRows(*controller, layout);
+    const MeasureTable* tables[] = {&t};
+    const MeasureListLayout pruned = PruneEmptyColumns(layout, tables);
+
+    const QString book = dir.filePath(QStringLiteral("list.xlsx"));
+    QString error;
+    ASSERT_TRUE(WriteMeasureWorkbook(book, pruned, tables, &error)) << error.toStdString();
+    const WorkbookNumberCheck list = CheckWorkbookNumbers(book);
+    EXPECT_TRUE(list.faults.empty()) << list.faults.front();
+    EXPECT_GE(list.numbers, 6) << "margins and column widths";
+    EXPECT_TRUE(ZipEntry(book, QStringLiteral("xl/sharedStrings.xml")).contains("<t>1234.75</t>"));
+
+    const QString segments = dir.filePath(QStringLiteral("segments.xlsx"));
+    ASSERT_TRUE(WriteValueColumnWorkbook(
+        segments, {QStringLiteral("50.00"), QStringLiteral("12.25")}, &error))
+        << error.toStdString();
+    const WorkbookNumberCheck values = CheckWorkbookNumbers(segments);
+    EXPECT_TRUE(values.faults.empty()) << values.faults.front();
+    EXPECT_EQ(values.cells, 2);
+    EXPECT_TRUE(ZipEntry(segments, QStringLiteral("xl/worksheets/sheet1.xml"))
+                    .contains("<c r=\"A2\"><v>12.25</v></c>"));
+
+    const QByteArray csv = CsvExportBytes(pruned, t, false);
+    EXPECT_TRUE(csv.endsWith("\r\n1,a,2.50\r\n2,b,1234.75\r\n")) << csv.toStdString();
+    const QByteArray html = HtmlReportBytes(*controller, pruned);
+    EXPECT_TRUE(html.contains(">2.50<") && html.contains(">1234.75<")) << html.toStdString();
 }
 
 TEST_F(Exports, DeletionLogAppendsWithoutIndexAndName)

@@ -1,5 +1,6 @@
 // Lua-computed list values: result texts, which object fills a cell, caching, and scripts that
 // fail or run too long giving a cell text instead of stopping the list.
+#include "platform/i18n/NumberText.h"
 #include "tests/measure/shapes/MeasureFixtures.h"
 
 #include "image/PackedDib.h"
@@ -169,8 +170,10 @@ TEST_F(LuaValues, ACellAskedWhileAnotherScriptRunsGetsItsOwnValue)
 {
     int argc = 0;
     std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
         app = std::make_unique<QCoreApplication>(argc, nullptr);
+        KeepCNumericLocale();
+    }
     auto* second = Add<TestShape>(MeasureKind::Line, ShapeGeometryType::Line);
     second->SetFinished(true);
     line->SetStoredName(QStringLiteral("A"));

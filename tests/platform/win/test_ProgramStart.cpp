@@ -1,5 +1,6 @@
 // Programs started for the user: arguments arrive as their bytes, the end is told without
 // waiting, and the program is reaped.
+#include "platform/i18n/NumberText.h"
 #include "platform/win/FileNameText.h"
 #include "platform/win/ProgramStart.h"
 
@@ -19,8 +20,10 @@ class ProgramStartApp : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        if (!QCoreApplication::instance())
+        if (!QCoreApplication::instance()) {
             m_app = std::make_unique<QCoreApplication>(m_argc, m_argv);
+            KeepCNumericLocale();
+        }
     }
     void TearDown() override { m_app.reset(); }
 

@@ -1,4 +1,5 @@
 // Window messages and timers on a Qt event loop: order, blocks of dropped messages, send, timers.
+#include "platform/i18n/NumberText.h"
 #include "platform/win/MessageWindow.h"
 #include "platform/win/WindowMessages.h"
 
@@ -19,7 +20,11 @@ namespace {
 
 class QtApp : public ::testing::Environment {
 public:
-    void SetUp() override { app = std::make_unique<QCoreApplication>(argc, argv); }
+    void SetUp() override
+    {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+        KeepCNumericLocale();
+    }
     void TearDown() override { app.reset(); }
 
 private:

@@ -21,7 +21,8 @@ protected:
         lang = UseTestLanguage("en", {{"en",
                                        {{"ids_flip", "&Flip"},
                                         {"ids_bl", "Black && white"},
-                                        {"ids_intminmax", "Between %1 and %2"}}}});
+                                        {"ids_intminmax", "Between %1 and %2"},
+                                        {"ids_integerinvalid", "Please enter a whole number."}}}});
     }
     std::unique_ptr<CMiscPage> makePage(bool astro, MiscValues values = {})
     {
@@ -173,6 +174,25 @@ TEST_F(MiscPageTest, NumberOutOfRangeIsRefusedWithNothingWritten)
     EXPECT_TRUE(page->OnApply());
     EXPECT_EQ(get("Settings", "AeMaxGain"), 3000);
     EXPECT_EQ(get("Auto", "BMP"), 1);
+}
+
+// A number field keeps every key, so what it holds is read whole or refused: "2,5" read as far
+// as its digits go was 2 (and once, its comma dropped, 25). Apply refuses it with a word and
+// writes nothing.
+TEST_F(MiscPageTest, ANumberThatIsNotWholeIsRefusedWithAWord)
+{
+    const auto page = makePage(false);
+    for (const char* typed : {"2,5", "1e3", "2.000", "8a1"}) {
+        page->tree()->SetEditText(page->item("ids_miscrecent"), QString::fromLatin1(typed));
+        CaughtMessages caught;
+        EXPECT_FALSE(page->OnApply()) << typed;
+        ASSERT_EQ(caught.shown.size(), 1u) << typed;
+        EXPECT_EQ(caught.shown[0].second, "Please enter a whole number.") << typed;
+        EXPECT_EQ(page->tree()->currentItem(), page->item("ids_miscrecent")) << typed;
+        EXPECT_EQ(get("Settings", "MaxRecentFiles"), -99) << typed;
+        EXPECT_TRUE(applied.empty()) << typed;
+        page->tree()->CommitEditor();
+    }
 }
 
 TEST_F(MiscPageTest, CancelOfTheSheetKeepsStoredValues)

@@ -134,7 +134,7 @@ TEST_F(TreeTest, EditorsStripTheValueAndCommitItBack)
     EXPECT_EQ(port->text(0), "Port"); // the value is not shown twice
     EXPECT_TRUE(notes.empty());       // creating with the text reports nothing
     edit->setFocus();
-    QTest::keyClicks(edit, "8a1"); // digits only
+    QTest::keyClicks(edit, "81");
     EXPECT_EQ(edit->text(), "8081");
     EXPECT_EQ(notes.size(), 2u); // each keystroke that changed the text
     EXPECT_EQ(notes.back().first, TreeNotifyEditChange);
@@ -154,6 +154,26 @@ TEST_F(TreeTest, EditorsStripTheValueAndCommitItBack)
                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(tree.viewport(), &wheel);
     EXPECT_EQ(port->text(0), "Port: 9000");
+}
+
+// A number edit keeps every key as typed: a key dropped in silence made another number of the
+// rest ("2,5" read as 25, "8a1" as 81). The page that reads the number refuses what is none.
+TEST_F(TreeTest, ANumberEditKeepsEveryKey)
+{
+    QTreeWidgetItem* port = tree.InsertGroupItem("Port: 80", -1, nullptr);
+    tree.SetItemEditor(port, &CTreeOptionsNumEdit::Class);
+    QTreeWidgetItem* other = tree.InsertGroupItem("Other", -1, nullptr);
+    for (const char* typed : {"2,5", "1e1", "8a1", "1.000"}) {
+        tree.setCurrentItem(port);
+        auto* edit = dynamic_cast<CTreeOptionsNumEdit*>(tree.editEditor());
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+        EXPECT_EQ(edit->text(), QString::fromLatin1(typed));
+        tree.setCurrentItem(other);
+        EXPECT_EQ(port->text(0), QStringLiteral("Port: ") + QString::fromLatin1(typed));
+    }
 }
 
 TEST_F(TreeTest, TabWithoutBrowseButtonReturnsToTheTree)

@@ -2,6 +2,8 @@
 // test file of a program registers one; the first to set up makes the application.
 #pragma once
 
+#include "platform/i18n/NumberText.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -15,8 +17,10 @@ public:
     explicit WidgetApp(const char* name = "view_wnd_test") { std::strncpy(m_name, name, 15); }
     void SetUp() override
     {
-        if (!QCoreApplication::instance())
+        if (!QCoreApplication::instance()) {
             m_app = std::make_unique<QApplication>(m_argc, m_argv);
+            KeepCNumericLocale();
+        }
     }
     void TearDown() override { m_app.reset(); }
 

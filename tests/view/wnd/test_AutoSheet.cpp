@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -340,4 +341,39 @@ TEST_F(Wizard, ADngSeriesKeepsTheQuickSaveFormat)
     ASSERT_TRUE(sheet.FinishStep2());
     // The image-file library does not write DNG: the stored extension stays "png".
     EXPECT_EQ(stored, QStringLiteral("cell|6|png|0"));
+}
+
+// The time slot is a whole number of seconds: "2,5" in a German session once lost its comma to
+// become 25 s. Every key stays, Next refuses the entry with a word and stays on the page, and
+// the slot keeps its value.
+TEST_F(Wizard, ATimeSlotWithASeparatorIsRefusedAndTheSlotKept)
+{
+    profile->writeInt("Auto", "Slot", 6);
+    CAutoSheet sheet(Context(), settings);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    QSpinBox* slot = sheet.intervalEdit();
+    slot->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    QStringList said;
+    const ScopedDialogMessageHook hook([&](MsgIcon, const QString& text) {
+        said << text;
+        return true;
+    });
+    for (const char* typed : {"2,5", "1e1"}) {
+        said.clear();
+        slot->setFocus();
+        slot->selectAll();
+        QTest::keyClicks(slot, QString::fromLatin1(typed));
+        EXPECT_EQ(slot->findChild<QLineEdit*>()->text(), QString::fromLatin1(typed));
+        QTest::mouseClick(sheet.button(QWizard::NextButton), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(sheet.currentId(), CAutoSheet::Step1) << typed;
+        EXPECT_EQ(slot->value(), 6) << typed;
+        EXPECT_EQ(said, QStringList{Text("ids_integerinvalid")}) << typed;
+    }
+    QTest::mouseClick(sheet.button(QWizard::NextButton), Qt::LeftButton);
+    EXPECT_EQ(sheet.currentId(), CAutoSheet::Step2);
+    EXPECT_EQ(settings.intervalSeconds, 6);
+    EXPECT_EQ(profile->getInt("Auto", "Slot", 0), 6);
 }

@@ -1,0 +1,202 @@
+// The whole-number box every whole-number field is made of: each key stays as typed, a number
+// past the range becomes its nearest end, and anything else (a separator, an exponent) is refused
+// with "Please enter a whole number." while the box keeps its value, in every notation.
+#include "WidgetTestApp.h"
+#include "tests/platform/i18n/ScopedDecimalSeparator.h"
+#include "ui/widgets/WholeNumberSpinBox.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const auto* const kWholeNumberSpinApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+const QString SpinWord = QStringLiteral("Please enter a whole number.");
+
+std::unique_ptr<QTemporaryDir> SpinEnglish()
+{
+    return UseTestLanguage("en", {{"en", {{"ids_integerinvalid", SpinWord.toStdString()}}}});
+}
+
+// The notations a user may work in: the widget's locale as Qt takes it from the session, and
+// the program's decimal separator.
+struct SpinNotation {
+    const char* name;
+    QLocale locale;
+    char16_t separator;
+};
+const SpinNotation SpinNotations[] = {
+    {"de_DE", QLocale(QLocale::German, QLocale::Germany), u','},
+    {"fr_FR", QLocale(QLocale::French, QLocale::France), u','},
+    {"en_US", QLocale(QLocale::English, QLocale::UnitedStates), u'.'},
+    {"C", QLocale::c(), u'.'},
+};
+
+struct SpinCase {
+    const char* keys;
+    int value; // of a 0..255 box that held 7
+    bool word;
+};
+// A number past the range becomes its nearest end (300 never 30); every other text is refused,
+// never read as another number (500,5 never 5005, 1e2 never 12, 8a1 never 81), with thousands
+// parted by a blank as English and French users write them.
+const SpinCase SpinCases[] = {
+    {"12", 12, false},       {"300", 255, false}, {"-3", 0, false}, {"500,5", 7, true},
+    {"5,5", 7, true},        {"1.000", 7, true},  {"2.5", 7, true}, {"1 000", 7, true},
+    {"1\u202F000", 7, true}, {"1e2", 7, true},    {"2E1", 7, true}, {"8a1", 7, true},
+};
+
+// Types keys over the box's text, each character as the key that gives it (a French thousands
+// blank too); the box keeps the focus.
+void TypeOverBox(WholeNumberSpinBox& box, const char* keys)
+{
+    box.setFocus();
+    box.selectAll();
+    for (const QChar c : QString::fromUtf8(keys)) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(&box, &press);
+        QApplication::sendEvent(&box, &release);
+    }
+}
+
+} // namespace
+
+TEST(WholeNumberSpinBox, ReturnTakesWholeNumbersAndRefusesAnythingElseInEveryNotation)
+{
+    const auto language = SpinEnglish();
+    for (const SpinNotation& n : SpinNotations) {
+        const ScopedDecimalSeparator notation(n.separator);
+        for (const SpinCase& c : SpinCases) {
+            const CaughtMessages said;
+            QWidget window;
+            auto* box = new WholeNumberSpinBox(&window);
+            box->setLocale(n.locale);
+            box->setRange(0, 255);
+            box->setValue(7);
+            window.show();
+            QApplication::setActiveWindow(&window);
+            TypeOverBox(*box, c.keys);
+            // Every key is still there when it is committed.
+            EXPECT_EQ(box->findChild<QLineEdit*>()->text(), QString::fromUtf8(c.keys))
+                << n.name << " " << c.keys;
+            QTest::keyClick(box, Qt::Key_Return);
+            QApplication::processEvents();
+            EXPECT_EQ(box->value(), c.value) << n.name << " " << c.keys;
+            EXPECT_EQ(box->text(), QString::number(c.value)) << n.name << " " << c.keys;
+            EXPECT_EQ(said.shown.size(), c.word ? 1u : 0u) << n.name << " " << c.keys;
+            if (c.word && !said.shown.empty()) {
+                EXPECT_EQ(said.shown[0].second, SpinWord);
+            }
+        }
+    }
+}
+
+// Leaving the box commits what was typed as Return does; a refused entry is said once the focus
+// has moved, and the box gets the focus back.
+TEST(WholeNumberSpinBox, LeavingTheBoxCommitsAndARefusalBringsTheFocusBack)
+{
+    const auto language = SpinEnglish();
+    const ScopedDecimalSeparator german(u',');
+    QWidget window;
+    auto* box = new WholeNumberSpinBox(&window);
+    box->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    box->setRange(0, 86400);
+    box->setValue(6);
+    auto* next = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(box);
+    layout->addWidget(next);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    const CaughtMessages said;
+    TypeOverBox(*box, "2,5");
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_EQ(box->value(), 6) << "never 25";
+    QApplication::processEvents();
+    ASSERT_EQ(said.shown.size(), 1u);
+    EXPECT_EQ(said.shown[0].second, SpinWord);
+    EXPECT_TRUE(box->hasFocus());
+    EXPECT_EQ(box->text(), QStringLiteral("6"));
+
+    TypeOverBox(*box, "12");
+    QTest::keyClick(box, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(box->value(), 12);
+    EXPECT_EQ(said.shown.size(), 1u);
+    EXPECT_TRUE(next->hasFocus());
+}
+
+// A click on OK that takes the focus from a box holding a refused entry is not carried out: the
+// dialog stays open with the box's value, and the user is told why.
+TEST(WholeNumberSpinBox, OkClickedOverARefusedEntryDoesNotCloseTheDialog)
+{
+    const auto language = SpinEnglish();
+    const ScopedDecimalSeparator french(u',');
+    QDialog dialog;
+    auto* box = new WholeNumberSpinBox(&dialog);
+    box->setLocale(QLocale(QLocale::French, QLocale::France));
+    box->setRange(1, 99999);
+    box->setValue(100);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(box);
+    layout->addWidget(buttons);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+    const CaughtMessages said;
+    TypeOverBox(*box, "1e3");
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(box->value(), 100);
+    ASSERT_EQ(said.shown.size(), 1u);
+    EXPECT_EQ(said.shown[0].second, SpinWord);
+
+    // The box holds its value again: the next click closes the dialog.
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(said.shown.size(), 1u);
+}
+
+// A dialog that reads its boxes on OK reached without the focus leaving them (its key, say)
+// commits them first: a refused entry keeps the dialog open.
+TEST(WholeNumberSpinBox, ADialogCommitsItsBoxesBeforeReadingThem)
+{
+    const auto language = SpinEnglish();
+    QWidget page;
+    auto* first = new WholeNumberSpinBox(&page);
+    auto* second = new WholeNumberSpinBox(&page);
+    first->setRange(0, 100);
+    second->setRange(0, 100);
+    first->setValue(5);
+    second->setValue(6);
+    const CaughtMessages said;
+    first->findChild<QLineEdit*>()->setText(QStringLiteral("40"));
+    EXPECT_TRUE(CommitWholeNumberBoxes(&page));
+    EXPECT_EQ(first->value(), 40);
+    second->findChild<QLineEdit*>()->setText(QStringLiteral("4,5"));
+    EXPECT_FALSE(CommitWholeNumberBoxes(&page));
+    QApplication::processEvents();
+    EXPECT_EQ(second->value(), 6);
+    ASSERT_EQ(said.shown.size(), 1u);
+    EXPECT_EQ(said.shown[0].second, SpinWord);
+}

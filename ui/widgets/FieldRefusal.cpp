@@ -1,0 +1,94 @@
+// The word a whole-number field gives for what it refuses.
+#include "ui/widgets/FieldRefusal.h"
+
+#include "platform/i18n/I18n.h"
+#include "platform/i18n/NumberText.h"
+#include "ui/widgets/DialogMessages.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+// The word said once the event that refused the text is over: never from inside a change of
+// focus, where a modal box would open halfway through it. When a mouse button is held, the click
+// that moved the focus is not carried out: its release is dropped, so a refused entry never lets
+// OK close the dialog with the old value.
+class RefusalWord : public QObject {
+public:
+    static void Say(QWidget* box, const QString& text)
+    {
+        if (s_pending)
+            return;
+        s_pending = true;
+        auto* word = new RefusalWord(box, text);
+        if (QGuiApplication::mouseButtons() != Qt::NoButton)
+            qApp->installEventFilter(word);
+        else
+            word->Show();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease &&
+            event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        qApp->removeEventFilter(this);
+        Show();
+        return true;
+    }
+
+private:
+    RefusalWord(QWidget* box, const QString& text)
+        : m_box(box), m_window(box->window()), m_text(text)
+    {
+    }
+
+    void Show()
+    {
+        QTimer::singleShot(0, qApp, [box = m_box, window = m_window, text = m_text, self = this] {
+            delete self;
+            ShowDialogMessage(window, MsgIcon::Information, text);
+            s_pending = false;
+            if (box && box->isVisible()) {
+                box->setFocus(Qt::OtherFocusReason);
+                if (auto* spin = qobject_cast<QAbstractSpinBox*>(box.data()))
+                    spin->selectAll();
+                else if (auto* edit = qobject_cast<QLineEdit*>(box.data()))
+                    edit->selectAll();
+            }
+        });
+    }
+
+    QPointer<QWidget> m_box;
+    QPointer<QWidget> m_window;
+    QString m_text;
+    static inline bool s_pending = false;
+};
+
+} // namespace
+
+void SayFieldRefusal(QWidget* field, const QString& text)
+{
+    if (field)
+        RefusalWord::Say(field, text);
+}
+
+void SayNotAWholeNumber(QWidget* field)
+{
+    SayFieldRefusal(field, i18n_string(QStringLiteral("ids_integerinvalid")));
+}
+
+bool RefuseNotWholeNumber(QWidget* dialog, QLineEdit* edit, MsgIcon icon)
+{
+    if (!edit || !IsNumberWithSeparatorOrExponent(edit->text()))
+        return false;
+    edit->setFocus();
+    edit->selectAll();
+    ShowDialogMessage(dialog, icon, i18n_string(QStringLiteral("ids_integerinvalid")));
+    return true;
+}

@@ -1,0 +1,25 @@
+// The word a number field gives for what it refuses, the field keeping its value. Every
+// whole-number field says the same for a number it cannot hold as typed (a decimal or group
+// separator, an exponent): "Please enter a whole number.".
+#pragma once
+
+#include "ui/widgets/DialogMessages.h"
+
+#include <QString>
+
+class QLineEdit;
+class QWidget;
+
+// Says text for a field that refused what was typed, once the event under way is over (never
+// inside a change of focus, where a modal box would open halfway through it), and then gives the
+// field the focus back; a mouse click that took the focus away is not carried out. For fields
+// that take what is typed as it is typed, or when the focus leaves them.
+void SayFieldRefusal(QWidget* field, const QString& text);
+// SayFieldRefusal with "Please enter a whole number.".
+void SayNotAWholeNumber(QWidget* field);
+
+// For a dialog that reads a whole number from an edit when it is applied: when the edit holds a
+// number with a separator or an exponent ("500,5", "1e1"), gives it the focus, says the word in
+// a message box and returns true; the dialog then stays as it is. False, and nothing shown, for
+// any other text, which the dialog checks as it always has.
+bool RefuseNotWholeNumber(QWidget* dialog, QLineEdit* edit, MsgIcon icon = MsgIcon::Information);

@@ -1,0 +1,121 @@
+// The whole-number box: every key kept, a typed number clamped into the range, anything else
+// refused with a word.
+#include "ui/widgets/WholeNumberSpinBox.h"
+
+#include "platform/i18n/NumberText.h"
+#include "ui/widgets/FieldRefusal.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <algorithm>
+
+WholeNumberSpinBox::WholeNumberSpinBox(QWidget* parent) : QSpinBox(parent)
+{
+    // The value is what was typed once it is committed, never a number its first keys happened
+    // to spell ("500" on the way to "500,5"), which a refused entry would then leave behind.
+    setKeyboardTracking(false);
+}
+
+QString WholeNumberSpinBox::numberPart(const QString& text) const
+{
+    QString typed = text.trimmed();
+    if (!prefix().isEmpty() && typed.startsWith(prefix()))
+        typed.remove(0, prefix().size());
+    if (!suffix().isEmpty() && typed.endsWith(suffix()))
+        typed.chop(suffix().size());
+    return typed.trimmed();
+}
+
+QString WholeNumberSpinBox::textFromValue(int value) const
+{
+    return QString::number(value);
+}
+
+int WholeNumberSpinBox::valueFromText(const QString& text) const
+{
+    const std::optional<int64_t> v = ParseWholeNumber(numberPart(text));
+    return v ? int(std::clamp<int64_t>(*v, minimum(), maximum())) : value();
+}
+
+QValidator::State WholeNumberSpinBox::validate(QString& text, int&) const
+{
+    const std::optional<int64_t> v = ParseWholeNumber(numberPart(text));
+    if (v && *v >= minimum() && *v <= maximum())
+        return QValidator::Acceptable;
+    // Every key stays where it was typed: one dropped in silence would make another number of
+    // the rest. A number outside the range is clamped, anything else refused, on commit.
+    return QValidator::Intermediate;
+}
+
+void WholeNumberSpinBox::fixup(QString& text) const
+{
+    if (const std::optional<int64_t> v = ParseWholeNumber(numberPart(text)))
+        text =
+            prefix() + textFromValue(int(std::clamp<int64_t>(*v, minimum(), maximum()))) + suffix();
+}
+
+bool WholeNumberSpinBox::HoldsRefusedText() const
+{
+    const QString typed = numberPart(lineEdit()->text());
+    // An emptied box goes back to its value, as it always has; it spells no other number.
+    return !typed.isEmpty() && !ParseWholeNumber(typed);
+}
+
+bool WholeNumberSpinBox::CommitTypedText()
+{
+    if (HoldsRefusedText()) {
+        Refuse();
+        return false;
+    }
+    interpretText();
+    return true;
+}
+
+void WholeNumberSpinBox::Refuse()
+{
+    // The value stays; its text comes back.
+    lineEdit()->setText(prefix() + textFromValue(value()) + suffix());
+    SayNotAWholeNumber(this);
+}
+
+void WholeNumberSpinBox::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && HoldsRefusedText()) {
+        // Taken here: the dialog's default button must not act on the old value.
+        Refuse();
+        event->accept();
+        return;
+    }
+    QSpinBox::keyPressEvent(event);
+}
+
+void WholeNumberSpinBox::focusOutEvent(QFocusEvent* event)
+{
+    if (HoldsRefusedText()) {
+        // Another window or a menu taking the focus commits nothing: the text waits for the
+        // user's return (the base would put the value back in silence).
+        if (event->reason() == Qt::ActiveWindowFocusReason ||
+            event->reason() == Qt::PopupFocusReason) {
+            lineEdit()->event(event);
+            QWidget::focusOutEvent(event);
+            return;
+        }
+        Refuse();
+    }
+    QSpinBox::focusOutEvent(event);
+}
+
+bool CommitWholeNumberBoxes(QWidget* dialog)
+{
+    if (!dialog)
+        return true;
+    // The boxes are told apart from Qt's own by their type: the class has no meta-object.
+    for (QSpinBox* spin : dialog->findChildren<QSpinBox*>()) {
+        auto* box = dynamic_cast<WholeNumberSpinBox*>(spin);
+        if (box && box->isEnabled() && !box->CommitTypedText())
+            return false;
+    }
+    return true;
+}
