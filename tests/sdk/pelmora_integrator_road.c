@@ -1506,7 +1506,8 @@ static int SameRect(const int32_t a[4], const int32_t b[4])
 
 /* The exposure rectangle a region moved comes back where the caller put it once the region is
    cleared: in the same session, and after the camera was closed with the region in force and
-   opened again with the region. */
+   opened again with the region. Each move reads back at once, before a frame of the new size:
+   a program that finds the box outside its region right after setting it would put its own. */
 static void RegionClearedOn(const char* camera, uint8_t* frame)
 {
     char folder[] = "/tmp/pelmora-regions-XXXXXX";
@@ -1531,8 +1532,14 @@ static void RegionClearedOn(const char* camera, uint8_t* frame)
         CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK,
               "%s: start", camera);
         CHECK(Pelmora_put_Roi(h, 0, stripTop, 3840, 306) == HR_OK, "%s: region", camera);
-        CHECK(PullFrameOfSize(h, frame, 3840, 306), "%s: frames of the region", camera);
+        /* Read back at once, as a program does right after the region: the box already lies
+           where it will measure, inside the region. */
         int32_t moved[4] = {0, 0, 0, 0};
+        Pelmora_get_AEAuxRect(h, (PelmoraRect*)moved);
+        CHECK(moved[1] >= (int32_t)stripTop && moved[3] <= 2160,
+              "%s: right after the region the box is at %d, %d, %d, %d", camera, moved[0],
+              moved[1], moved[2], moved[3]);
+        CHECK(PullFrameOfSize(h, frame, 3840, 306), "%s: frames of the region", camera);
         Pelmora_get_AEAuxRect(h, (PelmoraRect*)moved);
         CHECK(moved[1] >= (int32_t)stripTop && moved[3] <= 2160,
               "%s: the box measures inside the region: %d, %d, %d, %d", camera, moved[0],
@@ -1553,8 +1560,11 @@ static void RegionClearedOn(const char* camera, uint8_t* frame)
                   camera);
         }
         CHECK(Pelmora_put_Roi(h, 0, 0, 0, 0) == HR_OK, "%s: region cleared", camera);
-        CHECK(PullFrameOfSize(h, frame, 3840, 2160), "%s: whole frames", camera);
         int32_t back[4] = {0, 0, 0, 0};
+        Pelmora_get_AEAuxRect(h, (PelmoraRect*)back);
+        CHECK(SameRect(back, box), "%s: right after the region is cleared the box is at %d, %d, "
+              "%d, %d", camera, back[0], back[1], back[2], back[3]);
+        CHECK(PullFrameOfSize(h, frame, 3840, 2160), "%s: whole frames", camera);
         Pelmora_get_AEAuxRect(h, (PelmoraRect*)back);
         CHECK(SameRect(back, box), "%s%s: the box is back at %d, %d, %d, %d", camera,
               reopen ? " opened again" : "", back[0], back[1], back[2], back[3]);
