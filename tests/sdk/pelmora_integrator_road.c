@@ -2006,6 +2006,45 @@ static void GainFloorBackOn(const char* camera, uint8_t* frame)
     StopAndClose(h, &events, camera);
 }
 
+/* A floor lowered in a steady scene: auto exposure settled at the raised gain meets its target,
+   and a scene that does not move would never start a new search. Set back, the gain goes to
+   the floor at once and the time takes over the brightness, as before the floor was raised. */
+static void SteadyFloorBackOn(const char* camera, uint8_t* frame)
+{
+    char16_t id[64];
+    IPelmora* h = OpenCamera(camera, id);
+    if (h == NULL)
+        return;
+    uint16_t gainMin = 0, gainMax = 0, gainDefault = 0;
+    Pelmora_get_ExpoAGainRange(h, &gainMin, &gainMax, &gainDefault);
+    const uint16_t raised = gainMax >= 500 ? 500 : 200;
+    const uint32_t resolutions = Pelmora_get_ResolutionNumber(h);
+    CHECK(resolutions > 0 && Pelmora_put_eSize(h, resolutions - 1) == HR_OK, "%s: resolution",
+          camera);
+    CHECK(Pelmora_put_AutoExpoEnable(h, 1) == HR_OK, "%s: auto exposure", camera);
+    struct RoadEvents events;
+    RoadEventsInit(&events);
+    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK, "%s: start",
+          camera);
+    uint32_t time = 0, firstTime = 0;
+    uint16_t gain = 0, firstGain = 0;
+    SettleTimeAndGain(h, frame, &firstTime, &firstGain);
+    CHECK(firstGain == gainMin, "%s: the scene needs no gain at first, yet %u", camera, firstGain);
+    CHECK(Pelmora_put_MinAutoExpoTimeAGain(h, 0, raised) == HR_OK, "%s: floor raised", camera);
+    SettleTimeAndGain(h, frame, &time, &gain);
+    CHECK(gain == raised && time < firstTime, "%s: at the raised floor: gain %u, %u us", camera,
+          gain, time);
+    CHECK(Pelmora_put_MinAutoExpoTimeAGain(h, 0, 0) == HR_OK, "%s: floor back", camera);
+    SettleTimeAndGain(h, frame, &time, &gain);
+    CHECK(gain == gainMin, "%s: the floor set back, the gain stays at %u (%u us)", camera, gain,
+          time);
+    /* The same brightness as before, within the rounding of one search. */
+    CHECK(time * 10 >= firstTime * 9 && time * 10 <= firstTime * 11,
+          "%s: the floor set back: %u us against %u us before it was raised", camera, time,
+          firstTime);
+    StopAndClose(h, &events, camera);
+}
+
 static void Floors(void)
 {
     static const char* const cameras[] = {"Zeplo-A", "Zeplo-B", "Zeplo-C", "Zeplo-D #1",
@@ -2013,8 +2052,10 @@ static void Floors(void)
                                           "GigE B",  "GigE C",  "GigE D",  "GigE E",
                                           "GigE F",  "GigE G",  "GigE M"};
     uint8_t* frame = malloc(FRAME_BYTES);
-    for (size_t i = 0; i < sizeof cameras / sizeof cameras[0]; ++i)
+    for (size_t i = 0; i < sizeof cameras / sizeof cameras[0]; ++i) {
         GainFloorBackOn(cameras[i], frame);
+        SteadyFloorBackOn(cameras[i], frame);
+    }
     free(frame);
 }
 

@@ -326,6 +326,7 @@ HRESULT BaseImpl::put_MinAutoExpoTimeAGain(uint32_t time, uint16_t gain)
         std::lock_guard lock(*pl->paramMutex);
         pl->aeTimeMin = std::min(std::max(time, pl->timeMin), pl->aeTimeMax);
         pl->aeGainMin = std::min(std::max(gain, pl->gainMin), pl->aeGainMax);
+        pl->aeLimitsMoved = true;
         return HrOk;
     });
     return HrOk;
