@@ -83,6 +83,7 @@ QWidget* CMainFrame::buildCameraPane()
         box.bin = g.bin;
         box.imageWidth = GetLiveImageWidth(g);
         box.imageHeight = GetLiveImageHeight(g);
+        box.regionApplied = g.roiActive;
         const int32_t w = g.roiActive ? g.roiWidth : g.videoWidth;
         const int32_t h = g.roiActive ? g.roiHeight : g.videoHeight;
         const bool swapped = g.rotation == 90 || g.rotation == 270;

@@ -83,8 +83,9 @@ void CMainFrame::BuildCameraMenu()
 
 void CMainFrame::OnSelectDevice(uint32_t id)
 {
-    // Only one live window: an open one is brought to the front.
-    if (CScopeFrame* live = LiveFrame()) {
+    // Only one live window: an open one is brought to the front. One that is closing does not
+    // count: the camera opens once it is gone.
+    if (CScopeFrame* live = LiveFrame(); live && !live->isClosing()) {
         const int32_t kind = live->source().kind;
         if (kind >= 1 && kind <= 3)
             if (QMdiSubWindow* sub = SubWindowOf(live))
@@ -275,11 +276,22 @@ void CMainFrame::registerLiveMessages()
 {
     m_hub->onMessage(Msg::OpenStream, [this](WindowMessage& m) -> intptr_t {
         if (auto record = m.takeBlock<StreamRecord>()) {
-            if (CScopeFrame* live = LiveFrame())
+            CScopeFrame* live = LiveFrame();
+            if (live && live->isClosing()) {
+                // The window still frees its camera: the choice is asked again once it is
+                // gone, rather than handed to a window that will never open it.
+                connect(
+                    live, &QObject::destroyed, this,
+                    [hub = handle(), again = std::move(*record)] {
+                        PostMessage(hub, Msg::OpenStream, 0, MakeMessageBlock<StreamRecord>(again));
+                    },
+                    Qt::SingleShotConnection);
+            } else if (live) {
                 PostMessage(live->handle(), LiveMsg::DeviceSelected, 0,
                             MakeMessageBlock<StreamRecord>(std::move(*record)));
-            else
+            } else {
                 OpenLiveFrame(std::move(*record));
+            }
         }
         return 0;
     });

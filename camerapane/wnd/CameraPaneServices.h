@@ -70,6 +70,7 @@ struct CameraPaneServices {
         int32_t imageWidth = 0, imageHeight = 0; // the live image size
         int32_t limitWidth = 0, limitHeight = 0; // the displayed picture, unbinned
         bool drawn = false;                      // the view shows a box and the source takes an ROI
+        bool regionApplied = false;              // a region is in force: the image is that region
     };
     std::function<bool(LiveRoiBox& box)> liveRoiBox;
     // Draws the box on the live view (unbinned pixels as displayed) and repaints it.

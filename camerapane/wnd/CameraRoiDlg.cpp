@@ -90,6 +90,18 @@ void CRoiDlg::setValues(uint32_t vx, uint32_t vy, uint32_t w, uint32_t h)
         edits[i]->setText(QString::number(v[i]));
 }
 
+QString CRoiDlg::RangeRefusal(uint32_t low, uint32_t high) const
+{
+    const QString range = i18n_string("ids_intminmax").arg(low).arg(high);
+    return QStringLiteral("%1\r\n%2").arg(i18n_string("ids_outofrange"), range);
+}
+
+QString CRoiDlg::ClearFirstLine() const
+{
+    return m_regionApplied ? QStringLiteral("\r\n") + i18n_string("ids_roiclearfirst")
+                           : QString();
+}
+
 void CRoiDlg::accept()
 {
     const std::array<std::pair<uint32_t, uint32_t>, 4> bounds = {
@@ -99,15 +111,15 @@ void CRoiDlg::accept()
         const std::optional<int64_t> typed = ParseWholeNumber(edits[i]->text());
         const bool ok = typed && *typed >= 0 && *typed <= UINT32_MAX;
         const uint32_t n = ok ? uint32_t(*typed) : 0;
-        const char* problem = nullptr;
+        QString refusal;
         if (!ok || (n & 1))
-            problem = "ids_even";
+            refusal = RefusedWholeNumberText(edits[i]->text(), i18n_string("ids_even"));
         else if (n < bounds[i].first || n > bounds[i].second)
-            problem = "ids_outofrange";
-        if (problem) {
+            refusal = RangeRefusal(bounds[i].first, bounds[i].second) +
+                      (n > bounds[i].second ? ClearFirstLine() : QString());
+        if (!refusal.isEmpty()) {
             edits[i]->setFocus();
-            PaneServices().messageBox(
-                RefusedWholeNumberText(edits[i]->text(), i18n_string(problem)), 0x40, this);
+            PaneServices().messageBox(refusal, 0x40, this);
             return;
         }
         v[i] = n;
@@ -118,7 +130,8 @@ void CRoiDlg::accept()
             QStringLiteral("%1\r\n%2 + %3 = %4 > %5")
                 .arg(i18n_string("ids_outofrange"), i18n_string(offsetKey), i18n_string(sizeKey))
                 .arg(sum)
-                .arg(max);
+                .arg(max) +
+            ClearFirstLine();
         PaneServices().messageBox(text, 0x40, this);
     };
     if (v[0] + v[2] > m_maxWidth) {
@@ -293,6 +306,7 @@ void CCameraRoiDlg::OnSizeButton()
     const int32_t bin = std::max(1, box.bin);
     CRoiDlg dlg(uint32_t(std::max(0, box.imageWidth)), uint32_t(std::max(0, box.imageHeight)),
                 this);
+    dlg.setRegionApplied(box.regionApplied);
     if (box.drawn) {
         const int32_t x = EvenDown(box.left / bin), y = EvenDown(box.top / bin);
         dlg.setValues(uint32_t(std::max(0, x)), uint32_t(std::max(0, y)),

@@ -22,13 +22,21 @@ class CRoiDlg : public QDialog {
 public:
     CRoiDlg(uint32_t maxWidth, uint32_t maxHeight, QWidget* parent = nullptr);
     void setValues(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+    // With a region in force the numbers count within it, so a refusal says how to get back
+    // to the whole picture.
+    void setRegionApplied(bool applied) { m_regionApplied = applied; }
     void accept() override;
 
     uint32_t x = 0, y = 0, width = 0, height = 0;
     std::array<QLineEdit*, 4> edits{};
 
 private:
+    // The refusal of a value outside the numbers the box takes, with that range.
+    QString RangeRefusal(uint32_t low, uint32_t high) const;
+    QString ClearFirstLine() const;
+
     uint32_t m_maxWidth, m_maxHeight;
+    bool m_regionApplied = false;
 };
 
 // Menu commands of the preset button.

@@ -10,8 +10,6 @@ namespace pelmora {
 namespace {
 constexpr uint16_t kAwbRectRegs[4] = {0x3200, 0x3400, 0x3600, 0x3800};
 constexpr uint16_t kAeRectRegs[4] = {0x7200, 0x7400, 0x7600, 0x7800};
-constexpr uint16_t kMatrixRegs[9] = {0x6000, 0x6200, 0x6400, 0x6600, 0x6800,
-                                     0x6A00, 0x6C00, 0x6E00, 0x7000};
 constexpr uint32_t kGammaChunkEntries = 1024;
 constexpr uint32_t kMaxGammaBitDepth = 16;
 } // namespace
@@ -29,7 +27,7 @@ HRESULT IspOperations::IspSetWB(const int32_t gains[3]) {
 
 HRESULT IspOperations::IspSetMatrix(const double m[9]) {
     for (int i = 0; i < 9; ++i) {
-        const HRESULT hr = regs_.WriteReg(kMatrixRegs[i], MatrixRegisterValue(m[i]));
+        const HRESULT hr = regs_.WriteReg(kIspMatrixRegisters[i], MatrixRegisterValue(m[i]));
         if (Failed(hr))
             return hr;
     }

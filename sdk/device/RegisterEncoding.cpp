@@ -60,6 +60,10 @@ uint16_t MatrixRegisterValue(double m) {
     return static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(limited)));
 }
 
+double MatrixFromRegister(uint16_t value) {
+    return static_cast<int16_t>(value) / 1023.0;
+}
+
 std::array<RegisterPair, 4> RectPairs(const uint16_t regs[4], uint16_t a, uint16_t b, uint16_t c,
                                       uint16_t d) {
     return {{{regs[0], static_cast<uint16_t>(a / 4)},

@@ -51,8 +51,13 @@ RegisterPair Reg8Fields(uint16_t reg, uint16_t data);
 std::vector<uint8_t> EncodeRegisterPairs(std::span<const RegisterPair> pairs);
 std::vector<RegisterPair> DecodeRegisterPairs(std::span<const uint8_t> bytes);
 
+// The camera processor's colour-matrix registers, row-major.
+constexpr uint16_t kIspMatrixRegisters[9] = {0x6000, 0x6200, 0x6400, 0x6600, 0x6800,
+                                             0x6A00, 0x6C00, 0x6E00, 0x7000};
 // Colour-matrix entry: value x 1023 truncated toward zero, two's complement in 16 bits.
 uint16_t MatrixRegisterValue(double m);
+// The entry a colour-matrix register holds (1023 = 1).
+double MatrixFromRegister(uint16_t value);
 
 // Statistics region as four pairs: (r0 = a / 4, r1 = c, r2 = b / 4, r3 = d).
 std::array<RegisterPair, 4> RectPairs(const uint16_t regs[4], uint16_t a, uint16_t b, uint16_t c,

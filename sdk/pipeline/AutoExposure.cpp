@@ -339,22 +339,12 @@ template bool AeConditionChanged(const PL<uint16_t>*, int, uint8_t);
 namespace {
 
 // Rules of a restart; the start state (status 0) uses them without the over-exposure rule.
-template <typename S>
-bool Restart(PL<S>* pl, int n, uint8_t policy, bool overExposureRule, uint32_t* timeOut,
-             uint16_t* gainOut)
+// Moves what the policy would rather not use into what it prefers, the brightness kept: the
+// gain into the time (time first), or the time into the gain (gain first). False when the
+// exposure already has the preferred split.
+template <typename S> bool ShiftToPreferredSplit(PL<S>* pl, const Ae<S>& a, uint8_t policy)
 {
-    Ae<S> a(pl, policy);
     PlParams& p = pl->params;
-    if (overExposureRule && n > 230) {
-        if (a.timeAdjusted()) {
-            p.expoTime = static_cast<uint32_t>(a.Emin);
-        }
-        if (a.gainAdjusted()) {
-            p.expoGain = static_cast<uint16_t>(a.Gmin);
-        }
-        pl->aeStatus = 0;
-        return true;
-    }
     if (policy == 1 && p.expoGain != a.Gmin && p.expoTime < a.Emax) {
         int64_t e = 0;
         if (a.Gmin != 0) {
@@ -374,6 +364,28 @@ bool Restart(PL<S>* pl, int n, uint8_t policy, bool overExposureRule, uint32_t* 
         p.expoTime = static_cast<uint32_t>(a.Emin);
         return true;
     }
+    return false;
+}
+
+// Rules of a restart; the start state (status 0) uses them without the over-exposure rule.
+template <typename S>
+bool Restart(PL<S>* pl, int n, uint8_t policy, bool overExposureRule, uint32_t* timeOut,
+             uint16_t* gainOut)
+{
+    Ae<S> a(pl, policy);
+    PlParams& p = pl->params;
+    if (overExposureRule && n > 230) {
+        if (a.timeAdjusted()) {
+            p.expoTime = static_cast<uint32_t>(a.Emin);
+        }
+        if (a.gainAdjusted()) {
+            p.expoGain = static_cast<uint16_t>(a.Gmin);
+        }
+        pl->aeStatus = 0;
+        return true;
+    }
+    if (ShiftToPreferredSplit(pl, a, policy))
+        return true;
     a.Record(0, n);
     pl->aeStatus = 1;
     AeNextSetting(pl, timeOut, gainOut, policy);
@@ -425,6 +437,15 @@ template <typename Sample> int AutoExposure(PL<Sample>* pl, int n, const FrameIn
         p.expoGain = static_cast<uint16_t>(p.expoGain < a.Gmin ? a.Gmin : a.Gmax);
         pl->aeStatus = 0;
         return 0;
+    }
+    // Limits set back (a gain floor lowered, a longer time allowed) reach an exposure that
+    // already meets the target too: it takes the preferred split within them at once.
+    if (pl->aeLimitsMoved) {
+        pl->aeLimitsMoved = false;
+        if (ShiftToPreferredSplit(pl, a, policy)) {
+            pl->aeStatus = 0;
+            return 0;
+        }
     }
     if (n == 0) {
         n = 1;

@@ -278,6 +278,9 @@ template <typename Sample> struct PL {
     uint32_t aeRefExpoTime[4] = {};
     uint32_t aeRefGain[4] = {};
     int32_t aeLastBri = 0;
+    // A limit of time or gain changed: the next step moves the exposure towards the preferred
+    // split within the new limits, which a steady scene would otherwise never ask for.
+    bool aeLimitsMoved = false;
 
     // 20. Four independent mutexes; no code path holds two of them.
     std::unique_ptr<std::mutex> paramMutex, histMutex, ffcMutex, dfcMutex;

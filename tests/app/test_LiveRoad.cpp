@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -302,6 +303,53 @@ TEST(LiveRoad, QuickSaveIntoItsFolderAndCapturesKeepTheCalibration)
     CScopeView* still = ImageViews().back();
     ASSERT_TRUE(still->measurements().resolution);
     EXPECT_DOUBLE_EQ(still->measurements().resolution(), calibration);
+
+    frame.reset();
+    TheLiveServices() = LiveServices{};
+    TheViewServices() = ViewServices{};
+    tesvik_fini();
+    tesvik_put_poster(nullptr);
+}
+
+// A camera chosen while its last live window is closing (the window accepted its close and
+// frees the camera when it goes) opens once that window is gone: from the camera menu or the
+// list (the double-click road), and from the open message as the list posts it.
+TEST(LiveRoad, ACameraChosenWhileItsLastWindowClosesOpensOnceTheWindowIsGone)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(StartEmulatedRoad(home, "A", PELMORA_LIBRARY_PATH));
+    std::vector<StreamRecord> devices = CaptureDeviceRecords();
+    ASSERT_FALSE(devices.empty());
+    QStringList shown;
+    MainFrameConfig config = RoadFrameConfig(devices);
+    config.messages = [&](MessageIcon, const QString& text) { shown << text; };
+    auto frame = ShowRoadFrame(std::move(config));
+    frame->BuildCameraMenu();
+    ASSERT_NE(frame->cameraMenu(), nullptr);
+    ASSERT_FALSE(frame->cameraMenu()->actions().isEmpty());
+    QAction* camera = frame->cameraMenu()->actions()[0];
+
+    for (const bool byMessage : {false, true}) {
+        SCOPED_TRACE(byMessage ? "open message" : "camera menu");
+        camera->trigger();
+        ASSERT_TRUE(WaitForLiveFrames(3)) << shown.join('|').toStdString();
+        QPointer<CScopeFrame> old = LiveFrame();
+        // Chosen again while the window closes, before the event loop lets it go: the choice
+        // is queued behind the close, as a double-click on the list arrives behind it.
+        PostMessage(old->handle(), ViewMsg::CloseWithoutAsking, 0, 0);
+        if (byMessage)
+            PostMessage(frame->handle(), Msg::OpenStream, 0,
+                        MakeMessageBlock<StreamRecord>(devices[0]));
+        else
+            QMetaObject::invokeMethod(camera, &QAction::trigger, Qt::QueuedConnection);
+        ASSERT_TRUE(WaitUntil([&] { return old.isNull(); }));
+        ASSERT_TRUE(WaitUntil([] { return LiveFrame() != nullptr; }))
+            << "nothing opened; messages: " << shown.join('|').toStdString();
+        ASSERT_TRUE(WaitForLiveFrames(3)) << shown.join('|').toStdString();
+        PostMessage(LiveFrame()->handle(), ViewMsg::CloseWithoutAsking, 0, 0);
+        ASSERT_TRUE(WaitUntil([] { return LiveFrame() == nullptr; }));
+    }
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
 
     frame.reset();
     TheLiveServices() = LiveServices{};

@@ -152,8 +152,11 @@ static void CheckCamera(const PelmoraDeviceRecord* record)
         fprintf(stderr, "%s: only %d grey steps below clipping\n", name, checked);
         ++g_failures;
     }
-    /* Bar 5 is red (0.75, 0.05, 0.05), bar 6 blue (0.05, 0.05, 0.75). */
-    if (!(bars[5].r > bars[5].b + 100 && bars[6].b > bars[6].r + 100)) {
+    /* Bar 5 is red (0.75, 0.05, 0.05), bar 6 blue (0.05, 0.05, 0.75). The cameras' colour
+       matrices, which the models with their own image processor apply there, lift the red
+       bar's blue towards magenta: red stays its strongest channel by far. */
+    if (!(bars[5].r > bars[5].g + 100 && bars[5].r > bars[5].b + 50 &&
+          bars[6].b > bars[6].r + 100 && bars[6].b > bars[6].g + 100)) {
         fprintf(stderr, "%s: red bar (%.0f, %.0f, %.0f), blue bar (%.0f, %.0f, %.0f)\n", name,
                 bars[5].r, bars[5].g, bars[5].b, bars[6].r, bars[6].g, bars[6].b);
         ++g_failures;

@@ -22,6 +22,12 @@
  *                                       every restart; auto exposure of a picture binned by sums
  *   pelmora_integrator_road limits      the lower auto-exposure limits within the camera's ranges;
  *                                       an upper limit below them brings them down
+ *   pelmora_integrator_road floors      a raised lower gain limit set back to the minimum is the
+ *                                       floor auto exposure keeps to, on every model
+ *   pelmora_integrator_road colours     saturation 0 turns the colour bars grey and a hue turns
+ *                                       them as the colour matrix says, on every colour model
+ *   pelmora_integrator_road sizes       after a small change of a GigE camera's region only
+ *                                       frames of the new size come, none of the old one cut
  *
  * Each part names the emulated cameras it drives; PELMORA_EMULATE lists them (CMakeLists.txt).
  * Waits are for frames, events and threads, each with a bound that only catches a hang. */
@@ -1500,7 +1506,8 @@ static int SameRect(const int32_t a[4], const int32_t b[4])
 
 /* The exposure rectangle a region moved comes back where the caller put it once the region is
    cleared: in the same session, and after the camera was closed with the region in force and
-   opened again with the region. */
+   opened again with the region. Each move reads back at once, before a frame of the new size:
+   a program that finds the box outside its region right after setting it would put its own. */
 static void RegionClearedOn(const char* camera, uint8_t* frame)
 {
     char folder[] = "/tmp/pelmora-regions-XXXXXX";
@@ -1525,8 +1532,14 @@ static void RegionClearedOn(const char* camera, uint8_t* frame)
         CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK,
               "%s: start", camera);
         CHECK(Pelmora_put_Roi(h, 0, stripTop, 3840, 306) == HR_OK, "%s: region", camera);
-        CHECK(PullFrameOfSize(h, frame, 3840, 306), "%s: frames of the region", camera);
+        /* Read back at once, as a program does right after the region: the box already lies
+           where it will measure, inside the region. */
         int32_t moved[4] = {0, 0, 0, 0};
+        Pelmora_get_AEAuxRect(h, (PelmoraRect*)moved);
+        CHECK(moved[1] >= (int32_t)stripTop && moved[3] <= 2160,
+              "%s: right after the region the box is at %d, %d, %d, %d", camera, moved[0],
+              moved[1], moved[2], moved[3]);
+        CHECK(PullFrameOfSize(h, frame, 3840, 306), "%s: frames of the region", camera);
         Pelmora_get_AEAuxRect(h, (PelmoraRect*)moved);
         CHECK(moved[1] >= (int32_t)stripTop && moved[3] <= 2160,
               "%s: the box measures inside the region: %d, %d, %d, %d", camera, moved[0],
@@ -1547,8 +1560,11 @@ static void RegionClearedOn(const char* camera, uint8_t* frame)
                   camera);
         }
         CHECK(Pelmora_put_Roi(h, 0, 0, 0, 0) == HR_OK, "%s: region cleared", camera);
-        CHECK(PullFrameOfSize(h, frame, 3840, 2160), "%s: whole frames", camera);
         int32_t back[4] = {0, 0, 0, 0};
+        Pelmora_get_AEAuxRect(h, (PelmoraRect*)back);
+        CHECK(SameRect(back, box), "%s: right after the region is cleared the box is at %d, %d, "
+              "%d, %d", camera, back[0], back[1], back[2], back[3]);
+        CHECK(PullFrameOfSize(h, frame, 3840, 2160), "%s: whole frames", camera);
         Pelmora_get_AEAuxRect(h, (PelmoraRect*)back);
         CHECK(SameRect(back, box), "%s%s: the box is back at %d, %d, %d, %d", camera,
               reopen ? " opened again" : "", back[0], back[1], back[2], back[3]);
@@ -1914,6 +1930,135 @@ static void CrossedLimitsOn(const char* camera, uint8_t* frame)
     StopAndClose(h, &events, camera);
 }
 
+/* The exposure time and gain auto exposure settles on: frames are pulled until neither has
+   moved for ten of them. */
+static void SettleTimeAndGain(IPelmora* h, uint8_t* frame, uint32_t* time, uint16_t* gain)
+{
+    PelmoraFrameInfo info;
+    uint32_t lastTime = 0;
+    uint16_t lastGain = 0;
+    int still = 0;
+    for (int i = 0; i < 150 && still < 10; ++i) {
+        if (!RoadPullOne(h, frame, &info))
+            break;
+        Pelmora_get_ExpoTime(h, time);
+        Pelmora_get_ExpoAGain(h, gain);
+        still = *time == lastTime && *gain == lastGain ? still + 1 : 0;
+        lastTime = *time;
+        lastGain = *gain;
+    }
+}
+
+/* A raised lower gain limit set back to the camera's minimum, or to the default (0, 0), is the
+   floor auto exposure works with again. With the lowest target over the scene and a time limit
+   of 60 ms below, every camera's picture is too bright at that time and any gain: auto
+   exposure holds the time at its limit and the gain at the floor. Set back to (0, 0), the
+   limits are 10 ms and the minimum gain (100), and the scene wants more than that: the gain
+   stays at the minimum and the time rises. */
+static void GainFloorBackOn(const char* camera, uint8_t* frame)
+{
+    char16_t id[64];
+    IPelmora* h = OpenCamera(camera, id);
+    if (h == NULL)
+        return;
+    uint16_t gainMin = 0, gainMax = 0, gainDefault = 0;
+    Pelmora_get_ExpoAGainRange(h, &gainMin, &gainMax, &gainDefault);
+    /* 200: a floor every emulated camera takes (the smallest gain range ends at 300). */
+    const uint16_t raised = 200;
+    const uint32_t longTime = 60000;
+    CHECK(gainMin < raised && gainMax >= raised, "%s: the camera takes gains %u..%u", camera,
+          gainMin, gainMax);
+    /* The smallest resolution: the frames come fastest. */
+    const uint32_t resolutions = Pelmora_get_ResolutionNumber(h);
+    CHECK(resolutions > 0 && Pelmora_put_eSize(h, resolutions - 1) == HR_OK, "%s: resolution",
+          camera);
+    CHECK(Pelmora_put_AutoExpoEnable(h, 1) == HR_OK, "%s: auto exposure", camera);
+    CHECK(Pelmora_put_AutoExpoTarget(h, 16) == HR_OK, "%s: target", camera);
+    struct RoadEvents events;
+    RoadEventsInit(&events);
+    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK, "%s: start",
+          camera);
+    const struct {
+        uint32_t time;
+        uint16_t gain;
+        uint16_t floor; /* the gain auto exposure must settle on */
+    } steps[] = {{longTime, raised, raised},
+                 {longTime, gainMin, gainMin},
+                 {longTime, raised, raised},
+                 {0, 0, 100}};
+    for (size_t k = 0; k < sizeof steps / sizeof steps[0]; ++k) {
+        uint32_t time = 0, lowTime = 0;
+        uint16_t gain = 0, lowGain = 0;
+        CHECK(Pelmora_put_MinAutoExpoTimeAGain(h, steps[k].time, steps[k].gain) == HR_OK,
+              "%s: lower limits %u us, gain %u", camera, steps[k].time, steps[k].gain);
+        Pelmora_get_MinAutoExpoTimeAGain(h, &lowTime, &lowGain);
+        CHECK(lowGain == steps[k].floor, "%s: the lower gain limit set to %u reads %u", camera,
+              steps[k].gain, lowGain);
+        SettleTimeAndGain(h, frame, &time, &gain);
+        CHECK(gain == steps[k].floor,
+              "%s: lower limits %u us, gain %u: auto exposure settles at gain %u, %u us (the "
+              "floor is %u)",
+              camera, steps[k].time, steps[k].gain, gain, time, steps[k].floor);
+        if (steps[k].time == longTime)
+            CHECK(time == longTime, "%s: too bright at the time limit, yet at %u us", camera,
+                  time);
+    }
+    StopAndClose(h, &events, camera);
+}
+
+/* A floor lowered in a steady scene: auto exposure settled at the raised gain meets its target,
+   and a scene that does not move would never start a new search. Set back, the gain goes to
+   the floor at once and the time takes over the brightness, as before the floor was raised. */
+static void SteadyFloorBackOn(const char* camera, uint8_t* frame)
+{
+    char16_t id[64];
+    IPelmora* h = OpenCamera(camera, id);
+    if (h == NULL)
+        return;
+    uint16_t gainMin = 0, gainMax = 0, gainDefault = 0;
+    Pelmora_get_ExpoAGainRange(h, &gainMin, &gainMax, &gainDefault);
+    const uint16_t raised = gainMax >= 500 ? 500 : 200;
+    const uint32_t resolutions = Pelmora_get_ResolutionNumber(h);
+    CHECK(resolutions > 0 && Pelmora_put_eSize(h, resolutions - 1) == HR_OK, "%s: resolution",
+          camera);
+    CHECK(Pelmora_put_AutoExpoEnable(h, 1) == HR_OK, "%s: auto exposure", camera);
+    struct RoadEvents events;
+    RoadEventsInit(&events);
+    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK, "%s: start",
+          camera);
+    uint32_t time = 0, firstTime = 0;
+    uint16_t gain = 0, firstGain = 0;
+    SettleTimeAndGain(h, frame, &firstTime, &firstGain);
+    CHECK(firstGain == gainMin, "%s: the scene needs no gain at first, yet %u", camera, firstGain);
+    CHECK(Pelmora_put_MinAutoExpoTimeAGain(h, 0, raised) == HR_OK, "%s: floor raised", camera);
+    SettleTimeAndGain(h, frame, &time, &gain);
+    CHECK(gain == raised && time < firstTime, "%s: at the raised floor: gain %u, %u us", camera,
+          gain, time);
+    CHECK(Pelmora_put_MinAutoExpoTimeAGain(h, 0, 0) == HR_OK, "%s: floor back", camera);
+    SettleTimeAndGain(h, frame, &time, &gain);
+    CHECK(gain == gainMin, "%s: the floor set back, the gain stays at %u (%u us)", camera, gain,
+          time);
+    /* The same brightness as before, within the rounding of one search. */
+    CHECK(time * 10 >= firstTime * 9 && time * 10 <= firstTime * 11,
+          "%s: the floor set back: %u us against %u us before it was raised", camera, time,
+          firstTime);
+    StopAndClose(h, &events, camera);
+}
+
+static void Floors(void)
+{
+    static const char* const cameras[] = {"Zeplo-A", "Zeplo-B", "Zeplo-C", "Zeplo-D #1",
+                                          "Zeplo-D #2", "Zeplo-F", "Zeplo-G", "GigE A",
+                                          "GigE B",  "GigE C",  "GigE D",  "GigE E",
+                                          "GigE F",  "GigE G",  "GigE M"};
+    uint8_t* frame = malloc(FRAME_BYTES);
+    for (size_t i = 0; i < sizeof cameras / sizeof cameras[0]; ++i) {
+        GainFloorBackOn(cameras[i], frame);
+        SteadyFloorBackOn(cameras[i], frame);
+    }
+    free(frame);
+}
+
 static void Limits(void)
 {
     uint8_t* frame = malloc(FRAME_BYTES);
@@ -1924,6 +2069,289 @@ static void Limits(void)
     CrossedLimitsOn("Zeplo-A", frame);
     CrossedLimitsOn("GigE G", frame);
     free(frame);
+}
+
+/* ---- sizes: a GigE camera's frames after a small change of its region ---- */
+
+/* Mean absolute difference of every other sample of two 24-bit frames of one size. */
+static double FramesApart(const uint8_t* a, const uint8_t* b, uint32_t width, uint32_t height)
+{
+    const size_t stride = ((size_t)width * 24 + 31) / 32 * 4;
+    double sum = 0;
+    size_t n = 0;
+    for (uint32_t y = 0; y < height; ++y)
+        for (size_t x = 0; x < (size_t)width * 3; x += 2, ++n)
+            sum += fabs((double)a[y * stride + x] - (double)b[y * stride + x]);
+    return n ? sum / (double)n : 0;
+}
+
+struct Region {
+    uint32_t x, y, width, height; /* all 0: the whole picture */
+};
+
+/* After the region changes to r, the frames that come are of r's size, and the first of them
+   shows what the third one after it shows: not a frame taken at the size before, cut to the
+   new one (a sheared picture in false colours). The frames of the old size that the stream held
+   when the region changed come first and are passed over. */
+static void ChangeRegion(IPelmora* h, const char* camera, struct Region r, uint32_t W, uint32_t H,
+                         uint8_t* frame, uint8_t* first)
+{
+    const uint32_t w = r.width ? r.width : W, ht = r.height ? r.height : H;
+    CHECK(Pelmora_put_Roi(h, r.x, r.y, r.width, r.height) == HR_OK, "%s: region %u, %u, %u x %u",
+          camera, r.x, r.y, w, ht);
+    PelmoraFrameInfo info;
+    int seen = 0;
+    for (int i = 0; i < 40 && !seen; ++i) {
+        if (!RoadPullOne(h, frame, &info))
+            break;
+        seen = info.width == w && info.height == ht;
+    }
+    CHECK(seen, "%s: no frame of %u x %u after the region changed", camera, w, ht);
+    if (!seen)
+        return;
+    const size_t bytes = ((size_t)w * 24 + 31) / 32 * 4 * ht;
+    memcpy(first, frame, bytes);
+    for (int i = 0; i < 3; ++i) {
+        if (!RoadPullOne(h, frame, &info))
+            return;
+        CHECK(info.width == w && info.height == ht, "%s: a frame of %u x %u after those of %u x %u",
+              camera, info.width, info.height, w, ht);
+        if (info.width != w || info.height != ht)
+            return;
+    }
+    const double apart = FramesApart(first, frame, w, ht);
+    /* Noise and the turning star leave 3 to 4 between two good frames; a frame cut to
+       another size differs by 25 and more. */
+    CHECK(apart < 10.0,
+          "%s: the first frame of %u x %u at %u, %u differs by %.1f from the third after it",
+          camera, w, ht, r.x, r.y, apart);
+}
+
+/* Small changes of the region from the whole picture of the smallest resolution and back: two
+   pixels in from the top and left edges, two columns in from the left, eight columns in (the
+   camera's step for the right edge), and the fewest rows that make a whole stream packet (8000
+   bytes) of difference. Most leave the frame less than a packet longer or shorter than the one
+   before, a few a packet or more; those starting further right shear a frame cut to them. */
+static void SmallRegionChangesOn(const char* camera)
+{
+    char16_t id[64];
+    IPelmora* h = OpenCamera(camera, id);
+    if (h == NULL)
+        return;
+    int32_t W = 0, H = 0;
+    uint32_t fourcc = 0, depth = 0;
+    const uint32_t resolutions = Pelmora_get_ResolutionNumber(h);
+    CHECK(resolutions > 0 && Pelmora_put_eSize(h, resolutions - 1) == HR_OK &&
+              Pelmora_get_Size(h, &W, &H) == HR_OK && W > 64 && H > 64,
+          "%s: resolution", camera);
+    CHECK(Pelmora_get_RawFormat(h, &fourcc, &depth) == HR_OK, "%s: raw format", camera);
+    CHECK(Pelmora_put_AutoExpoEnable(h, 0) == HR_OK && Pelmora_put_ExpoTime(h, 20000) == HR_OK,
+          "%s: exposure", camera);
+    const size_t bytes = ((size_t)W * 24 + 31) / 32 * 4 * (size_t)H;
+    uint8_t* frame = malloc(bytes);
+    uint8_t* first = malloc(bytes);
+    struct RoadEvents events;
+    RoadEventsInit(&events);
+    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK, "%s: start",
+          camera);
+    const uint32_t w = (uint32_t)W, ht = (uint32_t)H;
+    const uint32_t rowBytes = w * (depth > 8 ? 2 : 1);
+    uint32_t packetRows = (8000 + rowBytes - 1) / rowBytes;
+    packetRows += packetRows & 1;
+    const struct Region whole = {0, 0, 0, 0};
+    const struct Region changes[] = {{2, 2, w - 2, ht - 2},
+                                     {2, 0, w - 2, ht},
+                                     {8, 0, w - 8, ht},
+                                     {0, 0, w, ht - packetRows}};
+    for (size_t k = 0; k < sizeof changes / sizeof changes[0]; ++k) {
+        ChangeRegion(h, camera, changes[k], w, ht, frame, first);
+        ChangeRegion(h, camera, whole, w, ht, frame, first);
+    }
+    StopAndClose(h, &events, camera);
+    free(first);
+    free(frame);
+}
+
+static void Sizes(void)
+{
+    static const char* const cameras[] = {"GigE A", "GigE B", "GigE C", "GigE D",
+                                          "GigE E", "GigE F", "GigE G", "GigE M"};
+    for (size_t i = 0; i < sizeof cameras / sizeof cameras[0]; ++i)
+        SmallRegionChangesOn(cameras[i]);
+}
+
+/* ---- colours: hue and saturation on every colour model ---- */
+
+/* Mean red, green and blue of a patch of a pulled 24-bit frame (blue, green, red samples, rows
+   padded to four bytes, top row first): the middle of colour bar `bar` (0..7 from the left) of
+   the scene, whose bars fill the rows from 84 % to 96 % of the picture's height. */
+static void BarColour(const uint8_t* frame, uint32_t width, uint32_t height, int bar,
+                      double rgb[3])
+{
+    const size_t stride = ((size_t)width * 24 + 31) / 32 * 4;
+    const uint32_t cx = (uint32_t)((bar + 0.5) * width / 8), halfW = width / 40;
+    const uint32_t cy = (uint32_t)(0.90 * height), halfH = height / 50;
+    double sum[3] = {0, 0, 0};
+    size_t n = 0;
+    for (uint32_t y = cy - halfH; y <= cy + halfH; ++y)
+        for (uint32_t x = cx - halfW; x <= cx + halfW; ++x, ++n)
+            for (int c = 0; c < 3; ++c)
+                sum[c] += frame[y * stride + (size_t)x * 3 + (2 - c)];
+    for (int c = 0; c < 3; ++c)
+        rgb[c] = sum[c] / (double)n;
+}
+
+/* The hue of a colour in degrees (0 red, 120 green, 240 blue), as HSV has it; -1 for a grey. */
+static double HueOf(const double rgb[3])
+{
+    const double mx = fmax(rgb[0], fmax(rgb[1], rgb[2])), mn = fmin(rgb[0], fmin(rgb[1], rgb[2]));
+    if (mx - mn < 1e-9)
+        return -1;
+    double h;
+    if (mx == rgb[0])
+        h = 60 * (rgb[1] - rgb[2]) / (mx - mn);
+    else if (mx == rgb[1])
+        h = 120 + 60 * (rgb[2] - rgb[0]) / (mx - mn);
+    else
+        h = 240 + 60 * (rgb[0] - rgb[1]) / (mx - mn);
+    return h < 0 ? h + 360 : h;
+}
+
+/* Signed difference of two hues, -180..180. */
+static double HueApart(double a, double b)
+{
+    double d = fmod(a - b + 540.0, 360.0) - 180.0;
+    return d;
+}
+
+/* A colour turned by the hue and saturation matrix of the colour adjustment: a rotation of
+   the chroma about the luminance axis (BT.601 weights), scaled by saturation / 128; each result
+   limited to 0..255. */
+static void HueSaturationOf(const double in[3], int hue, int saturation, double out[3])
+{
+    const double h = hue * 3.141592653589793 / 180, s = saturation / 128.0;
+    const double sn = s * sin(h), cs = s * cos(h);
+    const double m[9] = {0.299 + 0.701 * cs + 0.16774 * sn,  0.587 - 0.587 * cs + 0.329309 * sn,
+                         0.114 - 0.114 * cs - 0.497049 * sn, 0.299 - 0.299 * cs - 0.328113 * sn,
+                         0.587 + 0.413 * cs + 0.035467 * sn, 0.114 - 0.114 * cs + 0.292646 * sn,
+                         0.299 - 0.299 * cs + 1.249547 * sn, 0.587 - 0.587 * cs - 1.046339 * sn,
+                         0.114 + 0.886 * cs - 0.203207 * sn};
+    for (int r = 0; r < 3; ++r) {
+        const double v = m[3 * r] * in[0] + m[3 * r + 1] * in[1] + m[3 * r + 2] * in[2];
+        out[r] = v < 0 ? 0 : v > 255 ? 255 : v;
+    }
+}
+
+/* Pulls frames until those made after a change come: the stream's queue and the frames on
+   their way are let go first. */
+static int FramesAfterChange(IPelmora* h, uint8_t* frame, PelmoraFrameInfo* info)
+{
+    for (int i = 0; i < 8; ++i)
+        if (!RoadPullOne(h, frame, info))
+            return 0;
+    return 1;
+}
+
+/* The index of the strongest (largest 1) or weakest (largest 0) of three means. */
+static int Extreme(const double rgb[3], int largest)
+{
+    int k = 0;
+    for (int c = 1; c < 3; ++c)
+        if (largest ? rgb[c] > rgb[k] : rgb[c] < rgb[k])
+            k = c;
+    return k;
+}
+
+/* The colour bars (0 grey, 1 yellow, 2 cyan, 3 green, 4 magenta, 5 red, 6 blue) of the whole
+   picture at a fixed exposure: in colour as they are; grey at saturation 0, every bar's three
+   means within a few levels of each other; turned by a hue of 60 the way the colour
+   adjustment's matrix turns each bar's colour at hue 0, by more than 10 degrees and within 40
+   of the matrix's result (the camera's tone curve comes after the matrix, and channels held at
+   black at hue 0 hide how far below it they were: both bend the angles);
+   and at hue 180 each bar takes its complementary colour: its strongest channel becomes its
+   weakest (or ties with it, both held at black). */
+static void HueSaturationOn(const char* camera)
+{
+    char16_t id[64];
+    IPelmora* h = OpenCamera(camera, id);
+    if (h == NULL)
+        return;
+    /* The whole picture: a smaller resolution of a GigE camera shows a part of the scene. */
+    int32_t w = 0, ht = 0;
+    CHECK(Pelmora_put_eSize(h, 0) == HR_OK && Pelmora_get_Size(h, &w, &ht) == HR_OK && w > 0 &&
+              ht > 0,
+          "%s: resolution", camera);
+    uint8_t* frame = malloc(((size_t)w * 24 + 31) / 32 * 4 * (size_t)(ht > 0 ? ht : 1));
+    CHECK(Pelmora_put_AutoExpoEnable(h, 0) == HR_OK, "%s: exposure by hand", camera);
+    /* Two thirds of a well-exposed frame: no bar reaches full scale in any channel. */
+    CHECK(Pelmora_put_ExpoTime(h, 20000) == HR_OK && Pelmora_put_ExpoAGain(h, 100) == HR_OK,
+          "%s: exposure", camera);
+    struct RoadEvents events;
+    RoadEventsInit(&events);
+    CHECK(Pelmora_StartPullModeWithCallback(h, RoadEventsCallback, &events) == HR_OK, "%s: start",
+          camera);
+    PelmoraFrameInfo info;
+    double plain[7][3];
+    int ok = FramesAfterChange(h, frame, &info);
+    CHECK(ok, "%s: frames", camera);
+    for (int b = 0; ok && b < 7; ++b)
+        BarColour(frame, info.width, info.height, b, plain[b]);
+    /* The red bar is red and the blue bar blue: the bars are where they are looked for. */
+    CHECK(ok && plain[5][0] > plain[5][1] + 60 && plain[5][0] > plain[5][2] + 60 &&
+              plain[6][2] > plain[6][0] + 60 && plain[6][2] > plain[6][1] + 60,
+          "%s: red bar %.0f, %.0f, %.0f; blue bar %.0f, %.0f, %.0f", camera, plain[5][0],
+          plain[5][1], plain[5][2], plain[6][0], plain[6][1], plain[6][2]);
+
+    CHECK(Pelmora_put_Saturation(h, 0) == HR_OK, "%s: saturation 0", camera);
+    ok = ok && FramesAfterChange(h, frame, &info);
+    for (int b = 0; ok && b < 7; ++b) {
+        double rgb[3];
+        BarColour(frame, info.width, info.height, b, rgb);
+        const double spread =
+            fmax(rgb[0], fmax(rgb[1], rgb[2])) - fmin(rgb[0], fmin(rgb[1], rgb[2]));
+        CHECK(spread < 6.0, "%s: at saturation 0 bar %d is %.0f, %.0f, %.0f", camera, b, rgb[0],
+              rgb[1], rgb[2]);
+    }
+
+    CHECK(Pelmora_put_Saturation(h, 128) == HR_OK && Pelmora_put_Hue(h, 60) == HR_OK,
+          "%s: hue 60", camera);
+    ok = ok && FramesAfterChange(h, frame, &info);
+    for (int b = 1; ok && b < 7; ++b) {
+        double rgb[3], expected[3];
+        BarColour(frame, info.width, info.height, b, rgb);
+        HueSaturationOf(plain[b], 60, 128, expected);
+        const double wanted = HueApart(HueOf(expected), HueOf(plain[b]));
+        const double moved = HueApart(HueOf(rgb), HueOf(plain[b]));
+        CHECK(fabs(moved) > 10.0 && (moved > 0) == (wanted > 0) && fabs(moved - wanted) < 40.0,
+              "%s: at hue 60 bar %d is %.0f, %.0f, %.0f, turned by %.0f degrees from %.0f, %.0f, "
+              "%.0f; the matrix turns it by %.0f",
+              camera, b, rgb[0], rgb[1], rgb[2], moved, plain[b][0], plain[b][1], plain[b][2],
+              wanted);
+    }
+
+    CHECK(Pelmora_put_Hue(h, 180) == HR_OK, "%s: hue 180", camera);
+    ok = ok && FramesAfterChange(h, frame, &info);
+    for (int b = 1; ok && b < 7; ++b) {
+        double rgb[3];
+        BarColour(frame, info.width, info.height, b, rgb);
+        const double weakest = rgb[Extreme(rgb, 0)];
+        CHECK(rgb[Extreme(plain[b], 1)] < weakest + 3.0 &&
+                  fabs(HueApart(HueOf(rgb), HueOf(plain[b]))) > 120.0,
+              "%s: at hue 180 bar %d is %.0f, %.0f, %.0f, from %.0f, %.0f, %.0f", camera, b,
+              rgb[0], rgb[1], rgb[2], plain[b][0], plain[b][1], plain[b][2]);
+    }
+    StopAndClose(h, &events, camera);
+    free(frame);
+}
+
+static void Colours(void)
+{
+    static const char* const cameras[] = {"Zeplo-A", "Zeplo-B", "Zeplo-C", "Zeplo-D #1",
+                                          "Zeplo-D #2", "Zeplo-F", "Zeplo-G", "GigE A",
+                                          "GigE B",  "GigE C",  "GigE D",  "GigE E",
+                                          "GigE F",  "GigE G"};
+    for (size_t i = 0; i < sizeof cameras / sizeof cameras[0]; ++i)
+        HueSaturationOn(cameras[i]);
 }
 
 int main(int argc, char** argv)
@@ -1938,7 +2366,7 @@ int main(int argc, char** argv)
     if (argc != 2) {
         fprintf(stderr,
                 "usage: %s threads|pipes|callbacks|presets|results|interfaces|settings|streams|"
-                "regions|exposures|limits\n",
+                "regions|exposures|limits|floors|colours|sizes\n",
                 argv[0]);
         return 2;
     }
@@ -1969,6 +2397,12 @@ int main(int argc, char** argv)
         Exposures();
     else if (strcmp(part, "limits") == 0)
         Limits();
+    else if (strcmp(part, "floors") == 0)
+        Floors();
+    else if (strcmp(part, "colours") == 0)
+        Colours();
+    else if (strcmp(part, "sizes") == 0)
+        Sizes();
     else {
         fprintf(stderr, "no part %s\n", part);
         return 2;

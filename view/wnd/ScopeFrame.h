@@ -71,6 +71,8 @@ public:
     void CloseFrame();
     // Closes without asking (message 1147).
     void CloseWithoutAsking();
+    // The window accepted its close and is on its way out (its camera is freed when it goes).
+    bool isClosing() const { return m_closing; }
 
     // The live source (live and playback windows).
     TesvikHandle captureHandle() const { return m_captureHandle; }

@@ -320,12 +320,13 @@ HRESULT BaseImpl::put_MinAutoExpoTimeAGain(uint32_t time, uint16_t gain)
     gain = std::clamp(gain, b.gainMin, std::max(b.gainMin, std::min(b.gainMax, b.aeMaxGain)));
     pipeline_->aeMinTime = time;
     pipeline_->aeMinGain = gain;
+    // Taken whatever it was before: a limit set back to the camera's own minimum lowers the
+    // one auto exposure works with as a raised one lifts it.
     pipeline_->WithPipeline([&](auto* pl) {
         std::lock_guard lock(*pl->paramMutex);
-        if (time > pl->timeMin)
-            pl->aeTimeMin = std::min(time, pl->aeTimeMax);
-        if (gain > pl->gainMin)
-            pl->aeGainMin = std::min(gain, pl->aeGainMax);
+        pl->aeTimeMin = std::min(std::max(time, pl->timeMin), pl->aeTimeMax);
+        pl->aeGainMin = std::min(std::max(gain, pl->gainMin), pl->aeGainMax);
+        pl->aeLimitsMoved = true;
         return HrOk;
     });
     return HrOk;

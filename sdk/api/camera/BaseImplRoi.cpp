@@ -71,6 +71,7 @@ HRESULT BaseImpl::put_Roi(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
     if (!(device_->RequestedRoi() == rect))
         device_->RequestRoi(rect);
     device_->OnRoiChanged();
+    pipeline_->AfterRoiRequested();
     pipeline_->PL_SetDfcStatus(-1);
     pipeline_->PL_SetFfcStatus(-1);
     if (!started_)

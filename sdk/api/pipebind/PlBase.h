@@ -155,6 +155,11 @@ public:
     // rectangles follow it (KeepAuxRectsInside), and a camera with its own processor is given
     // them anew.
     void AfterRoiApplied();
+    // A region (or the whole frame) was asked for: the measuring rectangles move to it at once,
+    // before its first frame. A program reads them right after setting the region, and one that
+    // found them still outside would place its own, which then stays the caller's rectangle
+    // when the region is cleared.
+    void AfterRoiRequested();
     // The region a frame of this hardware rectangle shows, as the exposure measure counts it.
     pel::PlRect ShownRegion(const RoiRect& hardware, bool hardwareRect) const;
     // Moves the measuring rectangles that do not lie wholly inside the shown region to its

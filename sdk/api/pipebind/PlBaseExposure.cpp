@@ -274,6 +274,7 @@ HRESULT PlBase::SetMaxAutoExpoTimeAGain(uint32_t us, uint16_t gain)
             pl->aeGainMax = std::min(aeMaxGain, pl->gainMax);
         pl->aeTimeMin = std::min(pl->aeTimeMin, pl->aeTimeMax);
         pl->aeGainMin = std::min(pl->aeGainMin, pl->aeGainMax);
+        pl->aeLimitsMoved = true;
         return HrOk;
     });
     return HrOk;

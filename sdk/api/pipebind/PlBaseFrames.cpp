@@ -124,6 +124,14 @@ void PlBase::AfterRoiApplied()
         UploadIspRects();
 }
 
+void PlBase::AfterRoiRequested()
+{
+    if (!HasPipeline())
+        return;
+    const RoiRect requested = device_.RequestedRoi();
+    KeepAuxRectsInside(ShownRegion(requested, !requested.Empty()));
+}
+
 pel::PlRect PlBase::ShownRegion(const RoiRect& hardware, bool hardwareRect) const
 {
     // The measures read the frame as the sensor region it shows, rows counted from the foot of

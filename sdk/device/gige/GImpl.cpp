@@ -245,11 +245,11 @@ void GImpl::onframe(uint32_t fno, std::span<GigePacket* const> packets, GigeFram
             notice(false, buffer);
         return;
     }
-    // A frame longer than the size in force by a whole packet or more was taken at another
-    // size: frames the camera sent (or sends again) from before a new region or resolution
-    // reach the stream that restarted for it. Cut to the new size they would show as garbage.
-    // Less than a packet more is the padding a camera may send with the last packet.
-    if (got - want >= std::max<uint64_t>(cam->PayloadSize(), 1)) {
+    // Only a frame of exactly the size in force is delivered. Frames the camera sent (or sends
+    // again) from before a new region or resolution reach the stream that restarted for it;
+    // cut to the new size, even one only a few bytes longer shows a sheared picture. The
+    // camera sends a frame's bytes and no more: its last packet is as short as the frame's end.
+    if (got != want) {
         if (DevErrorOn())
             DevLog("%s: bad length, want(%d) < get(%d)", "onframe", static_cast<int>(want),
                    static_cast<int>(std::min<uint64_t>(got, INT32_MAX)));
@@ -559,6 +559,13 @@ void GImpl::AlignRoi(RoiRect& out, const RoiRect& in)
         out = {0, 0, width, height};
         return;
     }
+    // A right or bottom edge rounded up never passes the picture's own edge: a resolution that
+    // is no multiple of the step ends there, and a region past it is one the camera cannot send
+    // (it sends the whole picture, which is shorter than the region asked, and no frame comes).
+    if (width > 0)
+        out.x1 = std::min(out.x1, width);
+    if (height > 0)
+        out.y1 = std::min(out.y1, height);
     if (minimum[0] != 0 && out.x1 - out.x0 < minimum[0]) {
         if (out.x0 < width - out.x1)
             out.x1 = out.x0 + minimum[0];

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace pelmora::emu {
@@ -716,6 +717,8 @@ void EmulatedCamera::WriteIspSums(const SceneView& view, std::span<uint8_t> fram
             sensor.bayer =
                 static_cast<uint8_t>(view.bayer ^ ((firstRow & 1) ? 1 : 0) ^ ((x & 1) ? 2 : 0));
             std::copy(sensorResponse, sensorResponse + 3, sensor.response);
+            const SceneView plain;
+            std::copy(std::begin(plain.mix), std::end(plain.mix), sensor.mix);
             std::vector<uint8_t> samples(size_t{w} * h * view.bytesPerPixel);
             RenderScene(sensor, samples);
             SumRectColours(sensor, samples, 0, 0, w, h, profile_.bitDepth, sums);
@@ -787,13 +790,22 @@ void EmulatedCamera::RenderFrame(const FrameLayout& layout, uint64_t frame, uint
         SetBalancedResponse(view, profile_.whiteBalance);
         const float sensorResponse[3] = {view.response[0], view.response[1], view.response[2]};
         if (layout.ispStats) {
-            // The camera's image processor applies the white-balance gains the driver gave it
-            // (256 = 1) to the samples it sends.
+            // The camera's image processor applies what the driver gave it to the samples it
+            // sends: the white-balance gains (256 = 1), then the colour matrix, which carries
+            // the hue and saturation. A matrix never written (all zero) leaves the colours.
             std::lock_guard lock(mutex_);
             const uint16_t gains[3] = {cam_[0xD400], cam_[0xD600], cam_[0xD800]};
             if (gains[0] != 0 && gains[1] != 0 && gains[2] != 0)
                 for (int c = 0; c < 3; ++c)
                     view.response[c] *= static_cast<float>(gains[c]) / 256.0f;
+            float mix[9];
+            bool written = false;
+            for (int k = 0; k < 9; ++k) {
+                mix[k] = static_cast<float>(MatrixFromRegister(cam_[kIspMatrixRegisters[k]]));
+                written = written || cam_[kIspMatrixRegisters[k]] != 0;
+            }
+            if (written)
+                std::copy(mix, mix + 9, view.mix);
         }
         view.frame = frame;
         RenderScene(view, out);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -210,6 +211,12 @@ void StagePath(uint64_t frame, uint32_t sensorWidth, uint32_t sensorHeight, floa
     panV = static_cast<float>(sweep(travelled / 3.0, sensorHeight / 6.0));
 }
 
+bool PlainMix(const SceneView& view)
+{
+    static constexpr float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    return std::equal(std::begin(view.mix), std::end(view.mix), std::begin(kIdentity));
+}
+
 void RenderScene(const SceneView& s, std::span<uint8_t> out)
 {
     const uint64_t need = uint64_t{s.width} * s.height * s.bytesPerPixel;
@@ -222,6 +229,7 @@ void RenderScene(const SceneView& s, std::span<uint8_t> out)
     const float signal = static_cast<float>(s.signal);
     const auto frame = static_cast<uint32_t>(s.frame);
     const float bin = static_cast<float>(s.bin);
+    const bool mixed = !s.mono && !PlainMix(s);
     const auto renderRows = [&](uint32_t firstRow, uint32_t endRow) {
         for (uint32_t y = firstRow; y < endRow; ++y) {
             const Row row = scene.RowAt(y);
@@ -238,8 +246,14 @@ void RenderScene(const SceneView& s, std::span<uint8_t> out)
                 const float n =
                     (static_cast<float>(Hash(x, y, frame) >> 8) * (1.0f / 16777216.0f) - 0.5f) *
                     noise;
-                const float v =
-                    std::clamp((kBlack + radiance * signal) * response + n, 0.0f, 1.0f) * maxValue;
+                float lit = (kBlack + radiance * signal) * response;
+                if (mixed) {
+                    const float* m = s.mix + 3 * ch;
+                    lit = m[0] * (kBlack + c.r * signal) * s.response[0] +
+                          m[1] * (kBlack + c.g * signal) * s.response[1] +
+                          m[2] * (kBlack + c.b * signal) * s.response[2];
+                }
+                const float v = std::clamp(lit + n, 0.0f, 1.0f) * maxValue;
                 const auto sample = static_cast<uint32_t>(v + 0.5f);
                 if (s.bytesPerPixel == 1) {
                     line[x] = static_cast<uint8_t>(sample);

@@ -32,7 +32,14 @@ struct SceneView {
     // A sensor without a colour filter: every site sees the scene's luminance; bayer and
     // response are not used.
     bool mono = false;
+    // The colour matrix of a camera's own image processor, row-major: each site records its
+    // row of the matrix over the three balanced colours of its pixel, as the processor's
+    // output has them. The identity leaves every site its own colour.
+    float mix[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
 };
+
+// Whether a view's colour matrix is the identity.
+bool PlainMix(const SceneView& view);
 
 // The site sensitivities that the colour-balance factors (R, G, B; any common scale) make
 // neutral: each channel's response is the green factor over its own. Factors that are not all

@@ -175,6 +175,38 @@ TEST_F(Capture, NumericRoiDialogRefusesOddAndOversizedValues)
     }
 }
 
+TEST_F(Capture, NumericRoiRefusalSaysWhatRangeHoldsAndThatClearComesFirst)
+{
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
+    // A region of 1920 x 304 is in force; the user types the whole picture's height.
+    const QString clearFirst = i18n_string("ids_roiclearfirst");
+    struct Case {
+        bool regionApplied;
+        std::array<const char*, 4> values;
+        const char* range; // the numbers the refusal names
+        bool clearFirst;
+    } cases[] = {
+        {true, {"0", "0", "1920", "1080"}, "between 16 and 304", true},
+        {true, {"0", "100", "1920", "300"}, "= 400 > 304", true},
+        {false, {"0", "0", "1920", "1080"}, "between 16 and 304", false},
+        {true, {"0", "0", "8", "16"}, "between 16 and 1920", false},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        CRoiDlg d(1920, 304);
+        d.setRegionApplied(c.regionApplied);
+        for (size_t i = 0; i < 4; ++i)
+            d.edits[i]->setText(c.values[i]);
+        d.accept();
+        ASSERT_EQ(boxes.size(), 1) << c.values[3];
+        const QString text = boxes.value(0);
+        EXPECT_TRUE(text.contains(i18n_string("ids_outofrange"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.range))) << text.toStdString();
+        EXPECT_EQ(text.contains(clearFirst), c.clearFirst) << text.toStdString();
+    }
+}
+
 TEST_F(Capture, EvenRounding)
 {
     // Binning 2, a rectangle from 10.0 to 101.0 across: 50 - 4 = 46.

@@ -79,6 +79,20 @@ TEST(RegisterEncoding, MatrixEntriesTruncateTowardZero) {
     }
 }
 
+// What the camera's processor reads back from the registers: two's complement over 1023.
+TEST(RegisterEncoding, MatrixRegistersReadAsSignedThousandTwentyThirds) {
+    struct Case {
+        uint16_t reg;
+        double m;
+    };
+    const Case cases[] = {{0x05FE, 1534.0 / 1023}, {0xFE01, -511.0 / 1023}, {1023, 1.0},
+                          {0, 0.0},                {0xFC01, -1.0},          {0x8000, -32768.0 / 1023}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reg);
+        EXPECT_DOUBLE_EQ(MatrixFromRegister(c.reg), c.m);
+    }
+}
+
 TEST(RegisterEncoding, RectPairsDivideTheFirstAndThirdArgument) {
     const uint16_t regs[4] = {0x3200, 0x3400, 0x3600, 0x3800};
     const auto p = RectPairs(regs, 100, 50, 640, 480);

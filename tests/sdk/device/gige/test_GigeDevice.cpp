@@ -165,6 +165,31 @@ TEST_F(Device, RegionsAreAlignedToTheCameraSteps)
     }
 }
 
+
+// A resolution that is no multiple of the right edge's step (8) ends where it ends: a region
+// reaching it is not rounded past the picture, which the camera could not send.
+TEST(GigeDeviceRegions, ARoundedEdgeStopsAtThePictureEdge)
+{
+    emu::GigeCameraSpec spec = SmallCamera();
+    spec.resolutions = {{164, 122, 1, 1, 30}};
+    GigeRig rig{{spec}};
+    const std::shared_ptr<gige::GCam> cam = rig.Find(0);
+    ASSERT_TRUE(cam);
+    gige::GImpl device{cam, nullptr};
+    struct Case {
+        RoiRect in, want;
+    };
+    const Case cases[] = {
+        {{2, 0, 164, 122}, {2, 0, 164, 122}},
+        {{0, 2, 161, 121}, {0, 2, 164, 122}},
+        {{8, 8, 100, 100}, {8, 8, 104, 100}},
+    };
+    for (const Case& c : cases) {
+        RoiRect out;
+        device.AlignRoi(out, c.in);
+        EXPECT_EQ(out, c.want) << c.in.x0 << "," << c.in.y0 << "," << c.in.x1 << "," << c.in.y1;
+    }
+}
 TEST_F(Device, DescriptionAnswers)
 {
     char text[16];

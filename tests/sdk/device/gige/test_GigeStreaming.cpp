@@ -165,18 +165,20 @@ TEST_F(Streaming, AFrameShorterThanTheBufferNeedsGoesBackAsFailed)
     EXPECT_TRUE(sink->TakeFrames().empty());
 }
 
-TEST_F(Streaming, AFrameAPacketLongerThanTheSizeInForceGoesBackAsFailed)
+TEST_F(Streaming, OnlyAFrameOfExactlyTheSizeInForceIsTaken)
 {
     // Frames the camera sent before a new region reach the stream restarted for it: cut to the
-    // region's size they would be garbage. Less than a packet more is the padding a camera may
-    // send with its last packet, and the frame is taken. The camera sends 160 x 120 x 2 bytes.
+    // region's size they would show a sheared picture, however few bytes they are longer. The
+    // camera sends 160 x 120 x 2 bytes and nothing more.
     const struct {
         const char* name;
         RoiRect region;
         bool taken;
     } cases[] = {
         {"a region of a fifth of the rows", {0, 0, 96, 24}, false},
-        {"the whole width, two rows less", {0, 0, 160, 118}, true},
+        {"the whole width, two rows less", {0, 0, 160, 118}, false},
+        {"two columns less", {2, 0, 160, 120}, false},
+        {"the frame the camera sends", {0, 0, 160, 120}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

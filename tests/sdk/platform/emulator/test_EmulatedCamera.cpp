@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -218,6 +219,73 @@ TEST(EmulatedCamera, ImageProcessorMeasuresWhiteBalanceAheadOfItsGains)
     write(0xD400, 16 * 256);
     cam.RenderFrame(layout, 1, 0, frame, true);
     EXPECT_EQ(sums(3), neutralWb);
+}
+
+// The processor applies the colour matrix the driver writes (1023 = 1), after its gains: with
+// every row at the luminance weights each site of the colour bars records the same grey, and
+// the white-balance sums still report the sensor's colour. No matrix written leaves the colours.
+TEST(EmulatedCamera, ImageProcessorAppliesTheColourMatrixItIsGiven)
+{
+    for (const char model : {'C', 'G'}) {
+        EmulatedCamera cam(*FindModelProfile(model), 0x4003, 1);
+        ASSERT_TRUE(cam.TryOpen());
+        const uint16_t mask = RegisterMaskFor(0);
+        const auto write = [&](uint16_t reg, uint16_t value) {
+            uint32_t got = 0;
+            ASSERT_EQ(cam.Request({kHostToDevice, kReqRegWrite, uint16_t(value ^ mask),
+                                   uint16_t(reg ^ mask)},
+                                  nullptr, 0, &got),
+                      HrOk);
+        };
+        // An exposure of about 15 ms, half a well-exposed frame: frame lines x line length
+        // (model C), sensor clocks (model G).
+        if (model == 'C') {
+            write(0x5000, 720);
+            write(0x8000, 1000);
+        } else {
+            write(0xEC05, 0x0007);
+            write(0xEC06, 0xF611);
+        }
+        const FrameLayout layout = cam.Layout();
+        ASSERT_EQ(layout.bytesPerPixel, 1u);
+        // The white-balance rectangle over the whole frame (x and width in fours).
+        write(0x3200, 0);
+        write(0x3400, 0);
+        write(0x3600, uint16_t(layout.width / 4));
+        write(0x3800, uint16_t(layout.height));
+        const uint64_t pixelBytes = uint64_t{layout.width} * layout.height;
+        std::vector<uint8_t> plain(layout.Bytes()), grey(layout.Bytes());
+        cam.RenderFrame(layout, 1, 0, plain, true);
+
+        const double weights[3] = {0.299, 0.587, 0.114};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                write(kIspMatrixRegisters[3 * r + c], MatrixRegisterValue(weights[c]));
+        cam.RenderFrame(layout, 1, 0, grey, true);
+
+        // Along the middle row of the colour bars (84..96 % of the height), neighbouring sites
+        // of a 2 x 2 cell see different colours of the same pixel colour: apart by far without
+        // the matrix, within the noise with it.
+        const uint32_t y = layout.height * 9 / 10 & ~1u;
+        double plainApart = 0, greyApart = 0;
+        const uint32_t bar = layout.width / 8;
+        for (uint32_t x = 0; x + 1 < layout.width; x += 2) {
+            if (x % bar < 4 || x % bar + 6 > bar)
+                continue; // a cell across the edge of two bars
+            const size_t at = size_t{y} * layout.width + x;
+            const size_t below = at + layout.width;
+            plainApart = std::max({plainApart, std::fabs(double(plain[at]) - plain[below + 1]),
+                                   std::fabs(double(plain[at + 1]) - plain[below])});
+            greyApart = std::max({greyApart, std::fabs(double(grey[at]) - grey[below + 1]),
+                                  std::fabs(double(grey[at + 1]) - grey[below])});
+        }
+        EXPECT_GT(plainApart, 30.0) << model;
+        EXPECT_LE(greyApart, 4.0) << model;
+        EXPECT_TRUE(std::equal(plain.begin() + pixelBytes + 24,
+                               plain.begin() + pixelBytes + EmulatedCamera::IspSumsBytes,
+                               grey.begin() + pixelBytes + 24))
+            << model << ": the white-balance sums are the sensor's";
+    }
 }
 
 TEST(EmulatedCamera, ImageProcessorAppliesTheToneTableOnceEnabled)
