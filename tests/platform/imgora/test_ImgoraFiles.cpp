@@ -429,6 +429,47 @@ TEST(ImgoraFiles, MetadataTravelsThroughExif)
 // A picture whose record asks for its unique image ID gets one of its own under the EXIF tag
 // made for it: 32 hexadecimal digits, the capture's timestamp in the first 16, never the same
 // twice; the frame number goes beside it, and both come back when the file opens.
+// Degrees, minutes and seconds as exiv2 reads them: a part that rounds up to 60 carries into the
+// next (70.6 degrees is 70 degrees 36 minutes, not 35 minutes 60 seconds). Worked by hand.
+TEST(ImgoraFiles, GpsCoordinatesCarryRoundedSecondsIntoMinutesAndDegrees)
+{
+    const struct {
+        int32_t micro; // millionths of a degree
+        const char* dms;
+        const char* ref;
+    } cases[] = {
+        {-70600000, "70/1 36/1 0/100", "W"},
+        {48500000, "48/1 30/1 0/100", "E"},
+        {12999999, "13/1 0/1 0/100", "E"},       // 59'59.99964" rounds to a whole degree
+        {-33258333, "33/1 15/1 3000/100", "W"},  // 15'29.9988" rounds to 30.00"
+        {10123457, "10/1 7/1 2445/100", "E"},    // 7'24.4452"
+    };
+    PackedDibPtr block = ColourBlock();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.micro);
+        ImageSaveInfo info{};
+        info.longitude = c.micro;
+        info.latitude = c.micro / 2;
+        info.siteGiven = SiteLatitudeGiven | SiteLongitudeGiven;
+        const fs::path p = Temp("gps.jpg");
+        ASSERT_NE(Imgora_Save(Wide(p).c_str(), block.get(), &info), 0);
+        auto image = Exiv2::ImageFactory::open(p.string());
+        image->readMetadata();
+        Exiv2::ExifData& exif = image->exifData();
+        EXPECT_EQ(exif["Exif.GPSInfo.GPSLongitude"].toString(), c.dms);
+        EXPECT_EQ(exif["Exif.GPSInfo.GPSLongitudeRef"].toString(), c.ref);
+    }
+    // A latitude carries the same way.
+    ImageSaveInfo info{};
+    info.latitude = 45999999;
+    info.siteGiven = SiteLatitudeGiven;
+    const fs::path p = Temp("gpslat.jpg");
+    ASSERT_NE(Imgora_Save(Wide(p).c_str(), block.get(), &info), 0);
+    auto image = Exiv2::ImageFactory::open(p.string());
+    image->readMetadata();
+    EXPECT_EQ(image->exifData()["Exif.GPSInfo.GPSLatitude"].toString(), "46/1 0/1 0/100");
+}
+
 TEST(ImgoraFiles, EachPictureCarriesAUniqueImageId)
 {
     PackedDibPtr block = ColourBlock();
