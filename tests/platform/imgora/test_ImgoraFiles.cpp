@@ -470,6 +470,54 @@ TEST(ImgoraFiles, GpsCoordinatesCarryRoundedSecondsIntoMinutesAndDegrees)
     EXPECT_EQ(image->exifData()["Exif.GPSInfo.GPSLatitude"].toString(), "46/1 0/1 0/100");
 }
 
+// A monochrome camera's 24-bit capture whose pixels are all grey is written as one grey
+// channel when the record says so (libtiff and OpenCV read the files back); a picture with any
+// colour, or a record without the flag, keeps its three channels.
+TEST(ImgoraFiles, MonochromeCapturesAreSavedAsOneGreyChannel)
+{
+    PackedDibPtr grey = AllocateDib(7, 5, 24);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            std::memset(DibStoredRow(grey.get(), 4 - y) + 3 * x, 30 * y + 5 * x, 3);
+    PackedDibPtr colour = ColourBlock();
+    const struct {
+        const char* what;
+        const PackedDib* image;
+        uint8_t mono;
+        int channels;
+    } cases[] = {
+        {"grey, mono camera", grey.get(), 1, 1},
+        {"grey, flag cleared", grey.get(), 0, 3},
+        {"colour, mono camera", colour.get(), 1, 3},
+    };
+    for (const auto& c : cases) {
+        for (const char* ext : {"tif", "png", "jpg", "bmp"}) {
+            SCOPED_TRACE(std::string(c.what) + " as " + ext);
+            ImageSaveInfo info{};
+            info.mono = c.mono;
+            const fs::path p = Temp(std::string("mono.") + ext);
+            ASSERT_NE(Imgora_Save(Wide(p).c_str(), c.image, &info), 0);
+            const cv::Mat back = cv::imread(p.string(), cv::IMREAD_UNCHANGED);
+            ASSERT_FALSE(back.empty());
+            EXPECT_EQ(back.channels(), c.channels);
+            if (c.channels == 1 && std::string(ext) != "jpg") {
+                EXPECT_EQ(back.at<uint8_t>(0, 0), 0);
+                EXPECT_EQ(back.at<uint8_t>(4, 6), 150); // 30 x 4 + 5 x 6
+            }
+            if (std::string(ext) == "tif") {
+                TIFF* t = TIFFOpen(p.string().c_str(), "r");
+                ASSERT_NE(t, nullptr);
+                uint16_t samples = 0, photometric = 0;
+                TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+                TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+                TIFFClose(t);
+                EXPECT_EQ(samples, c.channels);
+                EXPECT_EQ(photometric, c.channels == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+            }
+        }
+    }
+}
+
 TEST(ImgoraFiles, EachPictureCarriesAUniqueImageId)
 {
     PackedDibPtr block = ColourBlock();
