@@ -527,6 +527,47 @@ TEST_F(FitsFileTest, SignedSixteenBitSamples)
     }
 }
 
+// Numbers and sexagesimal angles typed with decimal commas (as a German user types them) go into
+// the header with decimal points: CFITSIO reads the site's latitude as a number again. Other
+// texts keep their commas.
+TEST_F(FitsFileTest, NumbersTypedWithDecimalCommasAreWrittenWithPoints)
+{
+    {
+        std::lock_guard<std::mutex> guard(MetadataListLock());
+        MetadataList& list = TheMetadataList();
+        list.Find(u"sitelat").value = u"48,5";
+        list.Find(u"sitelong").value = u"-70 36 0,5";
+        list.Find(u"decobj").value = u"+12:30:45,25";
+        list.Find(u"title").value = u"Night 1, clear";
+        list.Find(u"airmass").value = u"1,25";
+        ASSERT_TRUE(list.AddUserField(u"RAHOURS", u"5,5", u"str", true));
+        ASSERT_TRUE(list.AddUserField(u"SEEING", u"2,5", u"real", true));
+    }
+    PackedDibPtr grey = AllocateDib(4, 3, 8);
+    const fs::path p = TempPath("commas.fits");
+    ASSERT_EQ(SaveFitsImage(p.u16string(), grey.get(), true, FitsHeaderValues{}, 0, false, false),
+              0);
+    Fits f(p);
+    const struct {
+        const char* name;
+        const char* text;
+    } texts[] = {
+        {"SITELAT", "48.5"},          {"SITELONG", "-70 36 0.5"}, {"DEC_OBJ", "+12:30:45.25"},
+        {"TITLE", "Night 1, clear"}, {"RAHOURS", "5.5"},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(f.Key(t.name), t.text) << t.name;
+    int status = 0;
+    double latitude = 0, airmass = 0, seeing = 0;
+    fits_read_key(f.f, TDOUBLE, "SITELAT", &latitude, nullptr, &status);
+    fits_read_key(f.f, TDOUBLE, "AIRMASS", &airmass, nullptr, &status);
+    fits_read_key(f.f, TDOUBLE, "SEEING", &seeing, nullptr, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_DOUBLE_EQ(latitude, 48.5);
+    EXPECT_DOUBLE_EQ(airmass, 1.25);
+    EXPECT_DOUBLE_EQ(seeing, 2.5);
+}
+
 TEST_F(FitsFileTest, HeaderKeywordTable)
 {
     {
