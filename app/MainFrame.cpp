@@ -799,15 +799,11 @@ void CMainFrame::layoutStatusBar()
         if (def.id == 122)
             pane->setText(m_cfg.statusTitle);
         // A stretching pane takes the remaining room of a narrow window.
-        // Panes measured for their widest text keep their width; the ones sized by share of
-        // the screen keep theirs while the bar has room and give way to a long text of the
-        // stretching one.
+        // The fixed panes keep their widths while the bar has room and give way to a long
+        // text of the stretching one.
         if (def.stretch) {
             pane->setStretching(std::min<int>(widths[i], ScaleDpiX(120)));
             statusBar()->addWidget(pane, 1);
-        } else if (def.rule == PaneWidth::Measured) {
-            pane->setFixedWidth(widths[i]);
-            statusBar()->addPermanentWidget(pane);
         } else {
             pane->setPreferredWidth(widths[i]);
             statusBar()->addPermanentWidget(pane);
