@@ -114,6 +114,20 @@ TEST_F(SaveRoad, FileTypeListsFollowTheLibraryAndTheEdition)
     EXPECT_EQ(SaveAsFilters(odd.get(), 0, false, "All", "Any").back().text,
               QStringLiteral("Any (*.*)"));
 
+    // The astronomy edition offers no ".tft" for a picture the format would hold either.
+    QStringList astroRgb;
+    for (const FileFilter& f : SaveAsFilters(rgb.get(), 0, true, "All", "Any"))
+        astroRgb << f.text;
+    EXPECT_FALSE(astroRgb.contains(QStringLiteral("TFT (*.tft)")));
+    EXPECT_TRUE(astroRgb.contains(QStringLiteral("FITS (*.fit;*.fits)")));
+    // A raw grab in the microscope edition: DNG and FITS, as the raw save message names them.
+    QStringList rawTexts;
+    for (const FileFilter& f : SaveAsFilters(odd.get(), 0, false, "All", "Any"))
+        rawTexts << f.text;
+    EXPECT_EQ(rawTexts, (QStringList{QStringLiteral("DNG (*.dng)"),
+                                     QStringLiteral("FITS (*.fit;*.fits)"),
+                                     QStringLiteral("Any (*.*)")}));
+
     const auto open = OpenFilters(true, "All", "Any");
     EXPECT_EQ(open[open.size() - 3].patterns, QStringLiteral("*.fit;*.fits"));
     EXPECT_EQ(QtFilterText(open[open.size() - 3]), QStringLiteral("FITS (*.fit *.fits)"));
