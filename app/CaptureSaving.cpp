@@ -5,6 +5,7 @@
 #include "app/CaptureFailurePosts.h"
 #include "app/MessageIds.h"
 #include "browser/files/FitsSaveInfo.h"
+#include "imagesave/SaveOptionDefaults.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/TesvikRecording.h"
 #include "platform/win/WindowMessages.h"
@@ -88,13 +89,9 @@ void CScopeApp::QueueCaptureSave(PackedDibPtr frame, const CaptureMetadata& meta
     }
     job.saveInfo.formatId = format.formatId;
     job.saveInfo.formatOptions = format.defaultOptions;
-    // FITS captures: no compression, the stretch of the preferences (read here, on the UI
-    // thread).
-    job.saveInfo.saveOption4 = 0;
-    job.saveInfo.saveOption5 = m_profile && m_profile->getInt(QStringLiteral("Settings"),
-                                                              QStringLiteral("FitsStretch"), 1) != 0
-                                   ? 1
-                                   : 0;
+    // The save options of the preferences (FITS stretch, ".tft" variant), read here on the UI
+    // thread.
+    FillUnsetSaveOptions(job.saveInfo);
     job.frame = std::move(frame);
     m_saveQueue->Queue(std::move(job));
 }

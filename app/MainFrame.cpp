@@ -800,11 +800,13 @@ void CMainFrame::layoutStatusBar()
         if (def.id == 122)
             pane->setText(m_cfg.statusTitle);
         // A stretching pane takes the remaining room of a narrow window.
+        // The fixed panes keep their widths while the bar has room and give way to a long
+        // text of the stretching one.
         if (def.stretch) {
-            pane->setMinimumWidth(std::min<int>(widths[i], ScaleDpiX(120)));
+            pane->setStretching(std::min<int>(widths[i], ScaleDpiX(120)));
             statusBar()->addWidget(pane, 1);
         } else {
-            pane->setFixedWidth(widths[i]);
+            pane->setPreferredWidth(widths[i]);
             statusBar()->addPermanentWidget(pane);
         }
         m_statusPanes.push_back(pane);
@@ -1054,12 +1056,27 @@ void CMainFrame::UpdateCommandUi()
     for (const auto& [id, paneId] : toggles)
         if (QAction* a = command(id); a && pane(paneId))
             a->setChecked(!pane(paneId)->isHidden());
-    if (QAction* broadcast = command(Cmd::Broadcast)) {
-        const CScopeFrame* live = LiveFrame();
-        const bool on =
-            live && live->captureHandle() && tesvik_fbroadcasting(live->captureHandle());
-        broadcast->setText(MainFrameText(on ? "ids_stopbroadcast" : "ids_startbroadcast"));
-    }
+    // Commands that start something and stop it again say which they will do now.
+    const CScopeFrame* live = LiveFrame();
+    const TesvikHandle capture = live ? live->captureHandle() : TesvikHandle{};
+    const bool astronomy = m_cfg.astronomy;
+    const struct {
+        uint32_t id;
+        bool running;
+        const char* stopKey;
+        const char* startKey;
+    } toggledTexts[] = {
+        {Cmd::Broadcast, capture && tesvik_fbroadcasting(capture), "ids_stopbroadcast",
+         "ids_startbroadcast"},
+        {Cmd::ToggleRecording, capture && tesvik_fcapturing(capture), "ids_videostoprecord",
+         "ids_videostartrecord"},
+        {Cmd::TimeLapse, live && live->timeLapseRunning(),
+         astronomy ? "ids_stopacapture" : "ids_videostoptimelapse",
+         astronomy ? "ids_startacapture" : "ids_videostarttimelapse"},
+    };
+    for (const auto& t : toggledTexts)
+        if (QAction* a = command(t.id))
+            a->setText(MainFrameText(t.running ? t.stopKey : t.startKey));
     UpdateImageStatusPanes();
 }
 

@@ -1,5 +1,6 @@
 // CMainFrame: the open-video and open-broadcast commands.
 #include "app/BroadcastAddress.h"
+#include "ui/MiscSettings.h"
 #include "app/DroppedStreams.h"
 #include "app/FrameMenus.h"
 #include "app/MainFrame.h"
@@ -53,7 +54,7 @@ bool AskBroadcastUrl(uint64_t, char16_t* url, int32_t capacity)
 {
     COpenurlDlg dialog(QApplication::activeWindow());
     dialog.setWindowTitle(
-        MainFrameVideoOpenText("ids_menu_openbroadcast").remove(QLatin1Char('&')));
+        StripMnemonic(MainFrameVideoOpenText("ids_menu_openbroadcast")));
     dialog.edit()->setText(OfferedBroadcastUrl());
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -1,5 +1,6 @@
 // COpenurlDlg: one address field with OK and Cancel.
 #include "app/OpenUrlDlg.h"
+#include "ui/MiscSettings.h"
 
 #include "platform/i18n/I18n.h"
 
@@ -11,7 +12,7 @@
 COpenurlDlg::COpenurlDlg(QWidget* parent) : QDialog(parent), m_edit(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("IDD_OPENURL"));
-    setWindowTitle(i18n_string(QStringLiteral("ids_menu_openurl")).remove(QLatin1Char('&')));
+    setWindowTitle(StripMnemonic(i18n_string(QStringLiteral("ids_menu_openurl"))));
     m_edit->setObjectName(QStringLiteral("UrlEdit"));
     m_edit->setMinimumWidth(360);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

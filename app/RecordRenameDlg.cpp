@@ -24,6 +24,9 @@ CRecordRenameDlg::CRecordRenameDlg(const QString& name, QWidget* parent)
     connect(m_edit, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_ok->setEnabled(!text.trimmed().isEmpty()); });
     m_ok->setEnabled(!name.trimmed().isEmpty());
+    // The proposed name is selected: what the user types replaces it.
+    m_edit->selectAll();
+    m_edit->setFocus();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_edit);
     layout->addWidget(buttons);

@@ -29,7 +29,43 @@ CStatusPane::CStatusPane(uint32_t id, QWidget* parent) : QFrame(parent), m_id(id
 void CStatusPane::setText(const QString& text)
 {
     m_text->setText(text);
+    // The stretching pane shows long texts (a recording's time, frames, file and free space)
+    // whole: the panes beside it give way.
+    if (m_minimum >= 0)
+        setMinimumWidth(std::max(m_minimum, minimumSizeHint().width()));
     update();
+}
+
+void CStatusPane::setPreferredWidth(int width)
+{
+    m_preferred = width;
+    setMaximumWidth(width);
+    setMinimumWidth(std::min(width, 24));
+    updateGeometry();
+}
+
+void CStatusPane::setStretching(int minimum)
+{
+    m_minimum = minimum;
+    setMinimumWidth(std::max(m_minimum, minimumSizeHint().width()));
+}
+
+QSize CStatusPane::sizeHint() const
+{
+    const QSize base = QFrame::sizeHint();
+    return m_preferred >= 0 ? QSize(m_preferred, base.height()) : base;
+}
+
+QSize CStatusPane::minimumSizeHint() const
+{
+    if (m_minimum < 0)
+        return QFrame::minimumSizeHint();
+    // Room for the icon, the whole text and the frame's margins.
+    const QMargins margins = contentsMargins() + layout()->contentsMargins();
+    int width = margins.left() + margins.right() + fontMetrics().horizontalAdvance(m_text->text());
+    if (!m_icon->isHidden())
+        width += m_icon->width() + layout()->spacing();
+    return QSize(width + 2, QFrame::minimumSizeHint().height());
 }
 
 QString CStatusPane::text() const

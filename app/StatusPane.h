@@ -24,6 +24,14 @@ public:
     void setProgress(int64_t total, int64_t value);
     int64_t progressTotal() const { return m_total; }
 
+    // A pane of a set width that gives way when the bar is short of room.
+    void setPreferredWidth(int width);
+    // The stretching pane: never narrower than minimum, and wide enough for its whole text.
+    void setStretching(int minimum);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     // A double-click on the pane.
     std::function<void(uint32_t id)> onDoubleClick;
     // The right button let go over the pane, at a point of the pane.
@@ -40,4 +48,6 @@ private:
     QLabel* m_text;
     int64_t m_total = 0;
     int64_t m_value = 0;
+    int m_preferred = -1; // the set width, or -1
+    int m_minimum = -1;   // the stretching pane's least width, or -1
 };

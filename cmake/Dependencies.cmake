@@ -37,6 +37,8 @@ find_library(FFTW3F_THREADS_LIBRARY NAMES fftw3f_threads REQUIRED)
 
 if(ORB_BUILD_TESTS)
   find_package(GTest REQUIRED)
+  # the raw developer's own reading of the DNG files the program writes
+  pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw)
 endif()
 if(ORB_BUILD_BENCH)
   find_package(benchmark REQUIRED)

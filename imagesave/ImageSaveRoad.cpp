@@ -1,6 +1,8 @@
 // Saving an image to a path: the format checks, default extensions, FITS route and writer call.
 #include "imagesave/ImageSaveRoad.h"
 
+#include "imagesave/SaveOptionDefaults.h"
+
 #include "image/ImageServices.h"
 #include "platform/i18n/I18n.h"
 #include "platform/imgora/Imgora.h"
@@ -109,6 +111,7 @@ void PrepareSaveRecord(ImageSaveInfo& info)
     }
     if (ImageProfileInt(QStringLiteral("Settings"), QStringLiteral("CaptureMono"), 1) == 0)
         info.mono = 0;
+    FillUnsetSaveOptions(info);
 }
 
 int SaveImageFile(const QString& path, const PackedDib* image, ImageSaveInfo* info, bool showWait)

@@ -24,7 +24,7 @@ QString GetDefaultImageExtension(uint32_t blobSize, bool forSave);
 // What every writer gets in the record, the FITS writer as the image-file library: the user's
 // metadata (copyright, observer, site ...) put into the fields the record leaves empty, the
 // timestamp dropped when the "timestamp" metadata field is off, the monochrome flag dropped
-// when Settings\CaptureMono is 0.
+// when Settings\CaptureMono is 0, and the save options the defaults when no save set them.
 void PrepareSaveRecord(ImageSaveInfo& info);
 
 // The single road to the image-file library's writer: a wait cursor for images of more than

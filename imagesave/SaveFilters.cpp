@@ -33,6 +33,10 @@ void AppendAll(std::vector<FileFilter>& list, QStringList& all, const QString& t
     all << masks;
 }
 
+// The astronomy edition's lists leave out the microscope edition's ".tft" files: its pictures
+// go to FITS, SER and the common formats.
+constexpr int32_t kAstronomySkippedFormat = ImgoraTft;
+
 } // namespace
 
 std::vector<FileFilter> SaveAsFilters(const PackedDib* image, uint32_t blobSize, bool astronomy,
@@ -41,7 +45,7 @@ std::vector<FileFilter> SaveAsFilters(const PackedDib* image, uint32_t blobSize,
     std::vector<FileFilter> list;
     QStringList all;
     for (int32_t fmt = 0; fmt < ImgoraSaveFormatCount; ++fmt) {
-        if (astronomy && fmt == 16)
+        if (astronomy && fmt == kAstronomySkippedFormat)
             continue;
         ImageSaveInfo options{};
         options.formatId = uint32_t(fmt);
@@ -51,13 +55,13 @@ std::vector<FileFilter> SaveAsFilters(const PackedDib* image, uint32_t blobSize,
             continue;
         AppendAll(list, all, QString::fromUtf16(info->name), MasksOf(fmt));
     }
-    // A raw grab (its mosaic's code in the compression field) is kept as DNG in the microscope
-    // edition, as FITS in the astronomy edition.
+    // A raw grab (its mosaic's code in the compression field) is kept as DNG or FITS in the
+    // microscope edition, as FITS in the astronomy edition.
     const bool compressed = image && image->header.biCompression != 0;
-    if (astronomy)
-        AppendAll(list, all, QStringLiteral("FITS"), QStringLiteral("*.fit;*.fits"));
-    else if (compressed)
+    if (!astronomy && compressed)
         AppendAll(list, all, QStringLiteral("DNG"), QStringLiteral("*.dng"));
+    if (astronomy || compressed)
+        AppendAll(list, all, QStringLiteral("FITS"), QStringLiteral("*.fit;*.fits"));
     if (astronomy || !compressed)
         list.push_back(
             {QStringLiteral("%1 (%2)").arg(allSupportedText, all.join(u';')), all.join(u';')});
@@ -71,7 +75,7 @@ std::vector<FileFilter> OpenFilters(bool astronomy, const QString& allSupportedT
     std::vector<FileFilter> list;
     QStringList all;
     for (int32_t fmt = 0; fmt < ImgoraSaveFormatCount; ++fmt) {
-        if (astronomy && fmt == 16)
+        if (astronomy && fmt == kAstronomySkippedFormat)
             continue;
         const ImgoraFmtInfo* info = Imgora_GetFmtInfo(fmt);
         if (!info)

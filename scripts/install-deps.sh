@@ -27,6 +27,8 @@ packages=(
   libboost-dev nlohmann-json3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the raw developer library that reads back the DNG files the tests write
+  libraw-dev
   # loopback web servers of the download tests
   python3
   # the comma-notation locales the number tests run under

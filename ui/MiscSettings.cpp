@@ -229,6 +229,8 @@ QString StripMnemonic(const QString& text)
             if (i + 1 < text.size() && text[i + 1] == u'&') {
                 out += u'&';
                 ++i;
+            } else if (i + 1 < text.size() && text[i + 1] == u' ') {
+                out += u'&'; // "Capture & Resolution": a title's "&" marks no key
             }
             continue;
         }

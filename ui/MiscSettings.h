@@ -124,7 +124,8 @@ QString AutoSaveExtensionAfterBmp(bool keepBmp, const QString& extension);
 // imgMouse\hv from the cursor radio: none is -1, single 0, then 1..5.
 int32_t CursorHvFromIndex(int index);
 
-// The text of a language key with each single "&" dropped and "&&" made one "&".
+// The text of a language key as plain text: each "&" that marks an access key dropped, "&&"
+// made one "&", and an "&" before a blank (a title's "Capture & Resolution") kept.
 QString StripMnemonic(const QString& text);
 
 // The language radios after "Default": one per offered language, "name (second name)" or the

@@ -1,5 +1,6 @@
 // Tooltip texts of toolbar commands, registered once per command for the whole run.
 #include "ui/ToolTipMap.h"
+#include "ui/MiscSettings.h"
 
 #include "platform/i18n/I18n.h"
 
@@ -46,7 +47,7 @@ std::optional<QString> ToolBarButtonToolTip(uint32_t commandId, const QString& b
     if (menuMode || buttonText.isEmpty())
         return std::nullopt;
     QString text = buttonText;
-    text.remove(QLatin1Char('&'));
+    text = StripMnemonic(text);
     const qsizetype tab = text.indexOf(QLatin1Char('\t'));
     if (tab >= 0)
         text.truncate(tab);

@@ -137,7 +137,7 @@ std::vector<uint8_t> EncodeRawDng(const PackedDib* raw, const RawDngInfo& info)
     entries.push_back(Long(257, height));
     entries.push_back(Shorts(258, {uint16_t(8 * sampleBytes)}));
     entries.push_back(Shorts(259, {1})); // no compression
-    entries.push_back(Shorts(262, {uint16_t(mosaic ? 32803 : 32892)})); // CFA or linear raw
+    entries.push_back(Shorts(262, {uint16_t(mosaic ? 32803 : 34892)})); // CFA or Linear Raw
     entries.push_back(Ascii(272, model));
     entries.push_back(Long(273, 0)); // strip offset, set below
     entries.push_back(Shorts(274, {1}));

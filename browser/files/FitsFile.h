@@ -62,11 +62,13 @@ std::string FormatFitsSoftwareText(const FitsSoftwareInfo& info);
 constexpr int32_t FitsNotImplemented = int32_t(0x80004001u); // E_NOTIMPL
 
 // Why a sound FITS image does not open: the sample type (BITPIX) of samples that are neither 8-
-// nor 16-bit integers, or the number of planes of a cube of other than 1 or 3 planes; both 0
-// for any other failure (a damaged file, or one that holds no image).
+// nor 16-bit integers, the number of planes of a cube of other than 1 or 3 planes, or 16-bit
+// samples below 0 (signed data without the offset of unsigned data); none of them for any other
+// failure (a damaged file, or one that holds no image).
 struct FitsUnsupported {
     int bitpix = 0;
     int64_t planes = 0;
+    bool belowZero = false;
 };
 
 // A new image (24-bit, or deep colour 27..48) or null; never shows a message.

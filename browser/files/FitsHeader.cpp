@@ -30,7 +30,7 @@ std::string Utf8(std::u16string_view text)
 double Decimal(const std::string& text)
 {
     static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
-    return strtod_l(text.c_str(), nullptr, c);
+    return strtod_l(FitsNumberText(text).c_str(), nullptr, c); // "1,25" typed is 1.25
 }
 
 bool Enabled(const MetadataList& list, const char16_t* key)
@@ -182,7 +182,7 @@ void WriteUserKeywords(CardWriter& w, const FitsHeaderValues& v, const MetadataL
             if (ParseGeoCoordinate(f.value, d, type == u"latitude"))
                 w.Key(TDOUBLE, name, &d, nullptr);
         } else {
-            w.Text(name, Utf8(f.value), nullptr);
+            w.Text(name, FitsNumberText(Utf8(f.value)), nullptr);
         }
     }
     for (const UserFitsField& u : list.userFields) {
@@ -197,7 +197,7 @@ void WriteUserKeywords(CardWriter& w, const FitsHeaderValues& v, const MetadataL
             const double d = Decimal(Utf8(u.value));
             w.Key(TDOUBLE, name, &d, nullptr);
         } else {
-            w.Text(name, Utf8(u.value), nullptr);
+            w.Text(name, FitsNumberText(Utf8(u.value)), nullptr);
         }
     }
 }

@@ -144,44 +144,27 @@ PackedDibPtr ReadFitsImage(const std::u16string& path, FitsUnsupported* unsuppor
     const size_t rowBytes = size_t(width) * size_t(sampleBytes);
     std::vector<uint8_t> samples;
     // 16-bit data is read as unsigned, which is what BZERO 32768 declares and what positive
-    // signed samples already are. Signed data with negative samples does not fit: it is read
-    // again as signed and shifted by 32768, so its order and spread are kept.
-    bool shiftSigned = false;
-    for (;;) {
-        const int dataType = bitpix == 8 ? TBYTE : shiftSigned ? TSHORT : TUSHORT;
-        samples.clear();
-        bool overflow = false;
-        for (int p = 0; p < planes && !overflow; ++p) {
-            for (int64_t y = 0; y < height; ++y) {
-                const size_t at = samples.size();
-                try {
-                    samples.resize(at + rowBytes);
-                } catch (const std::bad_alloc&) {
-                    return nullptr;
-                }
-                long first[3] = {1, long(y + 1), long(p + 1)};
-                if (fits_read_pix(f.get(), dataType, first, long(width), nullptr,
-                                  samples.data() + at, nullptr, &status)) {
-                    overflow = status == NUM_OVERFLOW && dataType == TUSHORT;
-                    fits_clear_errmsg();
-                    if (!overflow)
-                        return nullptr;
-                    status = 0;
-                    break;
-                }
+    // signed samples already are. Samples below 0 have no place in the picture's 0..65535: the
+    // file is refused and the caller told why, rather than shown shifted.
+    const int dataType = bitpix == 8 ? TBYTE : TUSHORT;
+    for (int p = 0; p < planes; ++p) {
+        for (int64_t y = 0; y < height; ++y) {
+            const size_t at = samples.size();
+            try {
+                samples.resize(at + rowBytes);
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
+            long first[3] = {1, long(y + 1), long(p + 1)};
+            if (fits_read_pix(f.get(), dataType, first, long(width), nullptr,
+                              samples.data() + at, nullptr, &status)) {
+                if (status == NUM_OVERFLOW && dataType == TUSHORT && unsupported)
+                    unsupported->belowZero = true;
+                fits_clear_errmsg();
+                return nullptr;
             }
         }
-        if (!overflow)
-            break;
-        shiftSigned = true;
     }
-    if (shiftSigned)
-        for (size_t i = 0; i + 1 < samples.size(); i += 2) {
-            int16_t v = 0;
-            std::memcpy(&v, samples.data() + i, 2);
-            const uint16_t shifted = uint16_t(int32_t(v) + 32768);
-            std::memcpy(samples.data() + i, &shifted, 2);
-        }
     char colorType[FLEN_VALUE] = {};
     if (fits_read_key_str(f.get(), "COLORTYP", colorType, nullptr, &status)) {
         colorType[0] = 0;

@@ -10,7 +10,9 @@
 #include <cmath>
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -18,6 +20,27 @@ namespace {
 template <size_t N> std::string Text(const char (&field)[N])
 {
     return std::string(field, strnlen(field, N));
+}
+
+// The record keeps its times as the local clock showed them; FITS readers take DATE-OBS and DATE
+// as UTC. A text that is no such time stays as it is.
+std::string UtcOfLocalTime(const std::string& local)
+{
+    std::tm tm{};
+    char tail = 0;
+    if (std::sscanf(local.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &tm.tm_year, &tm.tm_mon,
+                    &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &tail) != 6)
+        return local;
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    tm.tm_isdst = -1; // the zone's rules say whether summer time held then
+    const std::time_t t = std::mktime(&tm);
+    std::tm utc{};
+    if (t == std::time_t(-1) || !gmtime_r(&t, &utc))
+        return local;
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    return text;
 }
 
 } // namespace
@@ -32,8 +55,8 @@ FitsHeaderValues FitsValuesOfSaveInfo(const ImageSaveInfo& info, bool captured)
     values.pixelWidth = std::bit_cast<float>(uint32_t(info.pixelSizeX));
     values.pixelHeight = std::bit_cast<float>(uint32_t(info.pixelSizeY));
     values.binning = int32_t(info.binning);
-    values.observationDate = Text(info.dateTimeOrg);
-    values.fileDate = Text(info.dateTimeDig);
+    values.observationDate = UtcOfLocalTime(Text(info.dateTimeOrg));
+    values.fileDate = UtcOfLocalTime(Text(info.dateTimeDig));
     values.objectName = Text(info.object);
     values.sensorTemperature = Text(info.ccdTemperature);
     values.imageType = Text(info.imageType);

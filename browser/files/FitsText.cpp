@@ -104,3 +104,46 @@ std::string FitsHeaderText(std::string_view utf8)
         AppendChar(out, c);
     return out;
 }
+
+std::string FitsNumberText(std::string_view text)
+{
+    // Up to three parts of digits, each with at most one decimal comma, after an optional sign,
+    // split by blanks or colons.
+    std::string out(text);
+    size_t i = 0;
+    const auto skipBlanks = [&] {
+        while (i < out.size() && out[i] == ' ')
+            ++i;
+    };
+    skipBlanks();
+    if (i < out.size() && (out[i] == '+' || out[i] == '-'))
+        ++i;
+    bool comma = false;
+    for (int part = 0; part < 3; ++part) {
+        const size_t digitsStart = i;
+        while (i < out.size() && out[i] >= '0' && out[i] <= '9')
+            ++i;
+        if (i == digitsStart)
+            return std::string(text);
+        if (i < out.size() && out[i] == ',') {
+            const size_t at = i++;
+            const size_t decimals = i;
+            while (i < out.size() && out[i] >= '0' && out[i] <= '9')
+                ++i;
+            if (i == decimals)
+                return std::string(text);
+            out[at] = '.';
+            comma = true;
+        }
+        skipBlanks();
+        if (i == out.size())
+            return comma ? out : std::string(text);
+        if (out[i] == ':') {
+            ++i;
+            skipBlanks();
+        } else if (out[i - 1] != ' ') {
+            return std::string(text);
+        }
+    }
+    return std::string(text);
+}

@@ -1,4 +1,5 @@
 #include "browser/wnd/BrowseView.h"
+#include "ui/MiscSettings.h"
 
 #include "browser/BrowseFileOps.h"
 #include "browser/ThumbnailCache.h"
@@ -943,7 +944,7 @@ void CBrowseView::AskRename()
     const QString shown = ShownFileName(original);
     const QString name = QInputDialog::getText(
         this,
-        i18n_string(QStringLiteral("ids_menu_rename")).remove(u'&').remove(QStringLiteral("...")),
+        StripMnemonic(i18n_string(QStringLiteral("ids_menu_rename"))).remove(QStringLiteral("...")),
         QString(), QLineEdit::Normal, shown, &ok);
     // The name offered shows odd bytes as U+FFFD: taken unchanged it is no new name, and the
     // part the user left alone keeps its real bytes.

@@ -3,6 +3,7 @@
 
 #include "camerapane/CameraControl.h"
 #include "camerapane/CameraModelRecord.h"
+#include "camerapane/wnd/RecordButton.h"
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/PackedSize.h"
@@ -92,6 +93,7 @@ void CCameraPreviewDlg::Refresh()
     const bool open = *state().captureHandle != 0;
     EnableWindowThemed(m_capture, open);
     EnableWindowThemed(m_record, open && kind() != CameraKind::VideoFile);
+    ShowRecordingState(m_record, open && (stateFlags() & CameraStateFlags::Recording) != 0);
     m_duplicate = false;
     m_preview->clear();
     m_still->clear();
@@ -419,8 +421,10 @@ void CCameraPreviewDlg::OnCameraStateChanged(bool, uint32_t bits)
         // A recording keeps the sample format of its first frame to its last, as it keeps the size.
         EnableWindowThemed(m_formats, !stillBusy && !recording);
     }
-    if (bits & CameraStateFlags::Recording)
+    if (bits & CameraStateFlags::Recording) {
         m_recordLatch = false;
+        ShowRecordingState(m_record, (s & CameraStateFlags::Recording) != 0);
+    }
     const int32_t k = kind();
     EnableWindowThemed(m_record, (k == 1 || k == 2 || k == 3 || k == 6) && !(s & 0x1C));
     // A video device that records or broadcasts can still capture only from the video.

@@ -11,6 +11,7 @@
 #include "camerapane/wnd/CameraPaneServices.h"
 #include "camerapane/wnd/CameraPreviewDlg.h"
 #include "camerapane/wnd/ExposureButton.h"
+#include "camerapane/wnd/RecordButton.h"
 #include "camerapane/wnd/ExposureValueDialogs.h"
 #include "platform/i18n/I18n.h"
 #include "platform/i18n/NumberText.h"
@@ -573,6 +574,7 @@ void CCameraTriggerDlg::OnCameraStateChanged(bool set, uint32_t bits)
     CCameraBaseDlg::OnCameraStateChanged(set, bits);
     if (bits & StateRecording) {
         const bool recording = (stateFlags() & StateRecording) != 0;
+        ShowRecordingState(m_record, recording);
         if (Trigger().mode != 0 && softwareOrMix()) {
             if (recording && runState() == TriggerRun::Idle && m_recordPending) {
                 // The recording began: the camera now runs on triggers.

@@ -152,12 +152,15 @@ bool ReadFrom(Exiv2::Image::AutoPtr image, ImageSaveInfo* info)
 void PutCoordinate(Exiv2::ExifData& exif, const char* key, const char* refKey, int32_t micro,
                    const char* positive, const char* negative)
 {
-    const double degrees = std::fabs(micro / 1000000.0);
-    const int32_t d = int32_t(degrees);
-    const int32_t m = int32_t((degrees - d) * 60.0);
-    const int32_t s100 = int32_t(std::lround(((degrees - d) * 60.0 - m) * 6000.0));
+    // Rounded once to hundredths of a second (a millionth of a degree is 0.36 of them), then
+    // split: seconds that round up to 60 carry into the minutes and the degrees.
+    const int64_t hundredths = (std::llabs(int64_t(micro)) * 36 + 50) / 100;
+    const int64_t d = hundredths / 360000;
+    const int64_t m = hundredths / 6000 % 60;
+    const int64_t s100 = hundredths % 6000;
     char text[64];
-    std::snprintf(text, sizeof text, "%d/1 %d/1 %d/100", d, m, s100);
+    std::snprintf(text, sizeof text, "%lld/1 %lld/1 %lld/100", static_cast<long long>(d),
+                  static_cast<long long>(m), static_cast<long long>(s100));
     exif[refKey] = micro < 0 ? negative : positive;
     Exiv2::URationalValue value;
     value.read(text);

@@ -136,6 +136,18 @@ cv::Mat MatFromDib(const PackedDib* dib, const MatForEncoder& target)
             PackedDibPtr rgb = ConvertDibTo24(dib);
             return rgb ? Bgr8FromDib24(rgb.get()) : cv::Mat();
         }
+        if (bits == 24 && target.greyAsOne && imgora_checkgreyscale(dib) != 0) {
+            const int32_t w = dib->header.biWidth;
+            const int32_t h = dib->header.biHeight;
+            cv::Mat out(h, w, CV_8UC1);
+            for (int32_t y = 0; y < h; ++y) {
+                const uint8_t* in = DibStoredRow(dib, h - 1 - y);
+                uint8_t* o = out.ptr<uint8_t>(y);
+                for (int32_t x = 0; x < w; ++x)
+                    o[x] = in[3 * x];
+            }
+            return out;
+        }
         if (bits == 24)
             return Bgr8FromDib24(dib);
         if (bits == 32) {

@@ -15,9 +15,11 @@ PackedDibPtr DibFromMat(const cv::Mat& picture);
 struct MatForEncoder {
     bool allow16 = false;    // the format stores 16-bit samples
     bool allowAlpha = false; // the format stores an alpha channel
+    bool greyAsOne = false;  // a 24-bit picture whose pixels are all grey goes as one channel
 };
 
-// Palette images become grey (8-bit) when every used colour is a grey, else BGR; 24 bits BGR;
+// Palette images become grey (8-bit) when every used colour is a grey, else BGR; 24 bits BGR
+// (one channel when the target takes grey pictures so and every pixel is grey);
 // 32 bits BGRA when the format takes alpha and some fourth byte is non-zero, else BGR; deep
 // colour 16-bit samples widened from the image's real depth (grey images one channel) when
 // the format takes them, else 8 bits by real depth. An empty picture on failure.

@@ -37,9 +37,12 @@ bool FormatStores(int32_t fmt, const PackedDib* image)
     return true;
 }
 
-MatForEncoder EncoderTarget(int32_t fmt)
+MatForEncoder EncoderTarget(int32_t fmt, const ImageSaveInfo* info)
 {
     MatForEncoder t;
+    // A monochrome camera's picture is saved as the grey image it is, whatever width its
+    // pixels had on the way (deep grey pictures go as one channel in any case).
+    t.greyAsOne = info && info->mono != 0;
     t.allow16 = fmt == ImgoraPng || fmt == ImgoraTiff || fmt == ImgoraJpeg2000 || fmt == ImgoraPnm;
     t.allowAlpha = fmt == ImgoraPng || fmt == ImgoraTiff || fmt == ImgoraWebp;
     return t;
@@ -157,7 +160,7 @@ int Imgora_Save(const char16_t* path, const PackedDib* image, ImageSaveInfo* inf
         iopt_get_default(&defaults, fmt);
         word = defaults.word;
     }
-    const cv::Mat picture = MatFromDib(image, EncoderTarget(fmt));
+    const cv::Mat picture = MatFromDib(image, EncoderTarget(fmt, info));
     if (picture.empty()) {
         SetImgoraError(info, "There is not enough memory to convert the image.");
         return 0;

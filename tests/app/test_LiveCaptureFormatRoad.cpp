@@ -253,6 +253,23 @@ std::pair<int, int> JfifDensity(const QByteArray& b)
     return ::testing::AssertionSuccess();
 }
 
+// The same mosaic shifted to the top of 16 bits, as the FITS stretch of the preferences (on by
+// default) writes it: every sample a multiple of 16, each row lit.
+::testing::AssertionResult StretchedTwelveBitMosaic(const std::vector<std::vector<uint16_t>>& rows)
+{
+    for (size_t y = 0; y < rows.size(); ++y) {
+        uint16_t top = 0;
+        for (uint16_t v : rows[y]) {
+            if (v % 16 != 0)
+                return ::testing::AssertionFailure() << "row " << y << " holds " << v;
+            top = std::max(top, v);
+        }
+        if (top == 0)
+            return ::testing::AssertionFailure() << "row " << y << " is dark";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // The rows of a 16-bit FITS image as CFITSIO reads them, first row first.
 std::vector<std::vector<uint16_t>> FitsRows(const QString& path, long width, long height)
 {
@@ -326,7 +343,8 @@ TEST(LiveCaptureFormats, RawQuickSaveAndCaptureWriteTheMosaic)
     EXPECT_EQ(r.white, 4095u);
     EXPECT_TRUE(TwelveBitMosaic(r.rows));
 
-    // The astronomy edition keeps the mosaic as FITS.
+    // The astronomy edition keeps the mosaic as FITS, stretched to 16 bits as the preferences
+    // say by default.
     TheViewServices().astronomy = true;
     const QString fit = road.QuickSave();
     TheViewServices().astronomy = false;
@@ -347,7 +365,7 @@ TEST(LiveCaptureFormats, RawQuickSaveAndCaptureWriteTheMosaic)
     EXPECT_EQ(size[1], 2160);
     EXPECT_EQ(bitpix, 16);
     EXPECT_EQ(std::strlen(pattern), 4u) << pattern;
-    EXPECT_TRUE(TwelveBitMosaic(FitsRows(fit, 3840, 2160)));
+    EXPECT_TRUE(StretchedTwelveBitMosaic(FitsRows(fit, 3840, 2160)));
 
     // Back to RGB24: the camera streams pictures again.
     EXPECT_TRUE(road.SetFormat(0));

@@ -8,6 +8,8 @@
 #include "app/MessageIds.h"
 #include "app/OemConfig.h"
 #include "app/StatusPane.h"
+
+#include <QStatusBar>
 #include "app/ToolbarCustomizeDlg.h"
 #include "browser/wnd/CompareView.h"
 #include "camerapane/wnd/CameraPaneServices.h"
@@ -335,6 +337,32 @@ TEST_F(MainFrameTest, ProgressPaneKeepsItsTextReadable)
     EXPECT_NEAR((left + right) / 2, 100, 8);
     pane.setProgress(0, 0);
     EXPECT_FALSE(pane.findChild<QLabel*>(QStringLiteral("text"))->isHidden());
+}
+
+// A recording's status in the live window's first pane is read whole: the panes beside it give
+// way on a window as wide as a small screen (it was cut after "Record: Time=00:(").
+TEST_F(MainFrameTest, TheLiveStatusPaneShowsARecordingsWholeText)
+{
+    auto frame = make(false);
+    frame->resize(1380, 800);
+    frame->show();
+    frame->OpenChildFrame(new QLabel(QStringLiteral("live")), Msg::KindVideo, true);
+    DrainMainFrameEvents();
+    const QString text = QStringLiteral(
+        "Record: Time=00:00:05/00:00:10; Frame=46/1000; File=12.3M; Free=123.4G");
+    ASSERT_TRUE(frame->SetPaneText(140, text));
+    DrainMainFrameEvents();
+    CStatusPane* pane = frame->statusPane(140);
+    ASSERT_NE(pane, nullptr);
+    const auto* label = pane->findChild<QLabel*>(QStringLiteral("text"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(text));
+    EXPECT_LE(pane->geometry().right(), frame->statusBar()->width()) << "inside the bar";
+    // The other panes are still there, narrower.
+    CStatusPane* last = frame->statusPane(31261);
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->isVisible());
+    EXPECT_LE(last->geometry().right(), frame->statusBar()->width());
 }
 
 TEST_F(MainFrameTest, ActiveTabAndSidePanes)

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -204,6 +207,19 @@ TEST_F(RecordWizardDlgTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo)
 }
 
 } // namespace
+
+// The rename question of a quick recording is titled and offers the proposed name selected, so
+// that a name typed replaces it instead of being added to it.
+TEST_F(RecordWizardDlgTest, RenameQuestionOffersTheProposedNameSelected)
+{
+    CRecordRenameDlg dlg(QStringLiteral("20250101-120000"));
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Rename"));
+    EXPECT_EQ(dlg.edit()->selectedText(), QStringLiteral("20250101-120000"));
+    QTest::keyClicks(dlg.edit(), QStringLiteral("night1"));
+    EXPECT_EQ(dlg.edit()->text(), QStringLiteral("night1"));
+}
 
 // The rename question of a recording keeps itself open for a name that is no file's, saying why.
 TEST_F(RecordWizardDlgTest, RenameQuestionRefusesNamesOfDotsForTheirOwnReason)

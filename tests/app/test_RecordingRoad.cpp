@@ -109,6 +109,12 @@ TEST(RecordingRoad, RecordBatchAndTimeLapseFromTheLiveWindow)
     frame->RouteCommand(30823);
     ASSERT_TRUE(tesvik_fcapturing(handle));
     EXPECT_EQ(recordingFlag & 1u, 1u);
+    // The menu says what the command does now.
+    const auto menuText = [&](uint32_t id) {
+        frame->UpdateCommandUi();
+        return frame->command(id) ? frame->command(id)->text() : QString();
+    };
+    EXPECT_EQ(menuText(30823), QStringLiteral("Stop Record"));
     // Two and a half seconds, and six frames where the camera's frames come slower than that.
     const uint64_t deliveredBefore = tesvik_frame_counts(handle).delivered;
     const auto delivered = [&] { return tesvik_frame_counts(handle).delivered - deliveredBefore; };
@@ -117,6 +123,7 @@ TEST(RecordingRoad, RecordBatchAndTimeLapseFromTheLiveWindow)
     frame->RouteCommand(30823);
     EXPECT_FALSE(tesvik_fcapturing(handle));
     ASSERT_TRUE(WaitUntil([&] { return (recordingFlag & 1u) == 0; }));
+    EXPECT_EQ(menuText(30823), QStringLiteral("Start Record"));
     ASSERT_FALSE(panes.filter(QStringLiteral("Record: Time=")).isEmpty())
         << panes.join('|').toStdString();
     SerFile ser;
@@ -186,8 +193,10 @@ TEST(RecordingRoad, RecordBatchAndTimeLapseFromTheLiveWindow)
     };
     frame->RouteCommand(30844);
     ASSERT_TRUE(live->timeLapseRunning());
+    EXPECT_EQ(menuText(30844), QStringLiteral("Stop Time-lapse"));
     ASSERT_TRUE(WaitForFrames([&] { return uint64_t(queued); }, 3));
     ASSERT_TRUE(WaitUntil([&] { return !live->timeLapseRunning(); }));
+    EXPECT_EQ(menuText(30844), QStringLiteral("Start Time-lapse..."));
     EXPECT_EQ(queued, 3);
 
     // While the picture is broadcast, Start Record and Batch Record are grey (a recording would

@@ -13,6 +13,9 @@
 #include <fitsio.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -117,6 +120,49 @@ TEST(FitsCaptureSave, AQuickSavedStillNamesBinningPixelSizeAndGain)
     EXPECT_NEAR(xpixsz, 3.76, 1e-6);
     EXPECT_NEAR(ypixsz, 3.76, 1e-6);
     EXPECT_EQ(gain, 150);
+    std::lock_guard<std::mutex> guard(MetadataListLock());
+    TheMetadataList() = MetadataList{};
+}
+
+// The record's times are the local clock's; FITS readers take DATE-OBS and DATE as UTC. New York
+// is five hours behind UTC in winter and four in summer (the zone database's rules).
+TEST(FitsCaptureSave, ObservationAndFileDatesAreWrittenInUtc)
+{
+    {
+        std::lock_guard<std::mutex> guard(MetadataListLock());
+        TheMetadataList() = MetadataList{};
+        TheMetadataList().InitDefaults(true);
+    }
+    const char* oldZone = std::getenv("TZ");
+    const std::string keptZone = oldZone ? oldZone : "";
+    setenv("TZ", "America/New_York", 1);
+    tzset();
+    QTemporaryDir dir;
+    CaptureSaveJob job;
+    job.frame = TwoByTwo();
+    job.path = dir.filePath(QStringLiteral("dated.fits"));
+    std::strcpy(job.metadata.dateTimeOrg, "2026-12-18T08:14:14");
+    std::strcpy(job.metadata.dateTimeDig, "2026-07-01T22:30:05");
+    const bool saved = SaveCaptureJob(job, AstronomyRoad());
+    if (oldZone)
+        setenv("TZ", keptZone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    ASSERT_TRUE(saved);
+
+    fitsfile* f = nullptr;
+    int status = 0;
+    const QByteArray name = QFile::encodeName(job.path);
+    ASSERT_EQ(fits_open_diskfile(&f, name.constData(), READONLY, &status), 0);
+    char observed[FLEN_VALUE] = {}, written[FLEN_VALUE] = {};
+    fits_read_key(f, TSTRING, "DATE-OBS", observed, nullptr, &status);
+    fits_read_key(f, TSTRING, "DATE", written, nullptr, &status);
+    int closeStatus = 0;
+    fits_close_file(f, &closeStatus);
+    EXPECT_EQ(status, 0);
+    EXPECT_STREQ(observed, "2026-12-18T13:14:14");
+    EXPECT_STREQ(written, "2026-07-02T02:30:05"); // summer time, past midnight in UTC
     std::lock_guard<std::mutex> guard(MetadataListLock());
     TheMetadataList() = MetadataList{};
 }

@@ -433,23 +433,28 @@ TEST_F(FitsFileTest, GreyFilesOfAstropyOpenAsAstropyShowsThem)
     const fs::path folder = fs::path(root ? root : "tests/data") / "browser" / "fits";
     for (const AstropyGrey& c : AstropyGreyFiles) {
         SCOPED_TRACE(c.file);
-        PackedDibPtr image = ReadFitsImage((folder / c.file).u16string());
+        // Signed samples below zero have no place in 0..65535: the file is refused, saying so.
+        const bool negative =
+            std::any_of(std::begin(c.bottom), std::end(c.bottom), [](int v) { return v < 0; });
+        FitsUnsupported why;
+        PackedDibPtr image = ReadFitsImage((folder / c.file).u16string(), &why);
+        EXPECT_EQ(why.belowZero, negative);
+        if (negative) {
+            EXPECT_FALSE(image);
+            continue;
+        }
         ASSERT_TRUE(image);
         const int32_t h = image->header.biHeight;
         ASSERT_EQ(image->header.biWidth, 5);
         ASSERT_EQ(h, 4);
-        // Signed samples below zero are held shifted by 32768, as unsigned samples are stored.
-        const bool negative =
-            std::any_of(std::begin(c.bottom), std::end(c.bottom), [](int v) { return v < 0; });
-        const int shift = negative ? 32768 : 0;
         for (int x = 0; x < 5; ++x)
             for (int channel = 0; channel < 3; ++channel) {
                 if (c.bitpix == 8) {
                     EXPECT_EQ(DibStoredRow(image.get(), h - 1)[3 * x + channel], c.top[x]) << x;
                     EXPECT_EQ(DibStoredRow(image.get(), 0)[3 * x + channel], c.bottom[x]) << x;
                 } else {
-                    EXPECT_EQ(Sample16(image.get(), h - 1, x, channel), c.top[x] + shift) << x;
-                    EXPECT_EQ(Sample16(image.get(), 0, x, channel), c.bottom[x] + shift) << x;
+                    EXPECT_EQ(Sample16(image.get(), h - 1, x, channel), c.top[x]) << x;
+                    EXPECT_EQ(Sample16(image.get(), 0, x, channel), c.bottom[x]) << x;
                 }
             }
     }
@@ -495,17 +500,22 @@ TEST_F(FitsFileTest, DeepRawFramesWithAndWithoutStretch)
 
 TEST_F(FitsFileTest, SignedSixteenBitSamples)
 {
-    // Signed 16-bit data without BZERO, as many programs write it: positive samples are taken
-    // as they are, and a file with negative ones is shifted by 32768 instead of refused.
+    // Signed 16-bit data without BZERO, as many programs write it: samples from 0 up are read as
+    // CFITSIO reads them into unsigned 16 bits (0 stays black); a file with samples below 0 has
+    // no such reading (CFITSIO reports an overflow) and is refused, saying so, instead of shown
+    // with its 0 moved to the middle of the scale.
     struct Case {
         std::vector<int16_t> stored; // 3 x 2, first FITS row (the bottom one) first
-        std::vector<uint16_t> shown;
+        std::vector<uint16_t> shown; // empty: refused
     };
     const Case cases[] = {
         {{0, 1, 4095, 7, 100, 2000}, {0, 1, 4095, 7, 100, 2000}},
-        {{-32768, -1, 0, 1000, 32767, 5}, {0, 32767, 32768, 33768, 65535, 32773}},
+        {{0, 30000, 1, 2, 3, 32767}, {0, 30000, 1, 2, 3, 32767}},
+        {{-1000, 0, 20000, 1, 2, 3}, {}},
+        {{-32768, -1, 0, 1000, 32767, 5}, {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored[0]);
         const fs::path p = TempPath("signed.fits");
         fs::remove(p);
         {
@@ -518,13 +528,61 @@ TEST_F(FitsFileTest, SignedSixteenBitSamples)
             fits_close_file(f, &status);
             ASSERT_EQ(status, 0);
         }
-        PackedDibPtr back = ReadFitsImage(p.u16string());
-        ASSERT_TRUE(back) << c.stored[0];
+        FitsUnsupported why;
+        PackedDibPtr back = ReadFitsImage(p.u16string(), &why);
+        if (c.shown.empty()) {
+            EXPECT_FALSE(back);
+            EXPECT_TRUE(why.belowZero);
+            continue;
+        }
+        ASSERT_TRUE(back);
+        EXPECT_FALSE(why.belowZero);
         for (int row = 0; row < 2; ++row)
             for (int x = 0; x < 3; ++x)
                 EXPECT_EQ(Sample16(back.get(), row, x, 0), c.shown[size_t(row * 3 + x)])
                     << row << "," << x;
     }
+}
+
+// Numbers and sexagesimal angles typed with decimal commas (as a German user types them) go into
+// the header with decimal points: CFITSIO reads the site's latitude as a number again. Other
+// texts keep their commas.
+TEST_F(FitsFileTest, NumbersTypedWithDecimalCommasAreWrittenWithPoints)
+{
+    {
+        std::lock_guard<std::mutex> guard(MetadataListLock());
+        MetadataList& list = TheMetadataList();
+        list.Find(u"sitelat").value = u"48,5";
+        list.Find(u"sitelong").value = u"-70 36 0,5";
+        list.Find(u"decobj").value = u"+12:30:45,25";
+        list.Find(u"title").value = u"Night 1, clear";
+        list.Find(u"airmass").value = u"1,25";
+        ASSERT_TRUE(list.AddUserField(u"RAHOURS", u"5,5", u"str", true));
+        ASSERT_TRUE(list.AddUserField(u"SEEING", u"2,5", u"real", true));
+    }
+    PackedDibPtr grey = AllocateDib(4, 3, 8);
+    const fs::path p = TempPath("commas.fits");
+    ASSERT_EQ(SaveFitsImage(p.u16string(), grey.get(), true, FitsHeaderValues{}, 0, false, false),
+              0);
+    Fits f(p);
+    const struct {
+        const char* name;
+        const char* text;
+    } texts[] = {
+        {"SITELAT", "48.5"},          {"SITELONG", "-70 36 0.5"}, {"DEC_OBJ", "+12:30:45.25"},
+        {"TITLE", "Night 1, clear"}, {"RAHOURS", "5.5"},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(f.Key(t.name), t.text) << t.name;
+    int status = 0;
+    double latitude = 0, airmass = 0, seeing = 0;
+    fits_read_key(f.f, TDOUBLE, "SITELAT", &latitude, nullptr, &status);
+    fits_read_key(f.f, TDOUBLE, "AIRMASS", &airmass, nullptr, &status);
+    fits_read_key(f.f, TDOUBLE, "SEEING", &seeing, nullptr, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_DOUBLE_EQ(latitude, 48.5);
+    EXPECT_DOUBLE_EQ(airmass, 1.25);
+    EXPECT_DOUBLE_EQ(seeing, 2.5);
 }
 
 TEST_F(FitsFileTest, HeaderKeywordTable)

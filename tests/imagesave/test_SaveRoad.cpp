@@ -27,7 +27,9 @@
 
 #include <fitsio.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -111,6 +113,20 @@ TEST_F(SaveRoad, FileTypeListsFollowTheLibraryAndTheEdition)
     odd->header.biCompression = 1;
     EXPECT_EQ(SaveAsFilters(odd.get(), 0, false, "All", "Any").back().text,
               QStringLiteral("Any (*.*)"));
+
+    // The astronomy edition offers no ".tft" for a picture the format would hold either.
+    QStringList astroRgb;
+    for (const FileFilter& f : SaveAsFilters(rgb.get(), 0, true, "All", "Any"))
+        astroRgb << f.text;
+    EXPECT_FALSE(astroRgb.contains(QStringLiteral("TFT (*.tft)")));
+    EXPECT_TRUE(astroRgb.contains(QStringLiteral("FITS (*.fit;*.fits)")));
+    // A raw grab in the microscope edition: DNG and FITS, as the raw save message names them.
+    QStringList rawTexts;
+    for (const FileFilter& f : SaveAsFilters(odd.get(), 0, false, "All", "Any"))
+        rawTexts << f.text;
+    EXPECT_EQ(rawTexts, (QStringList{QStringLiteral("DNG (*.dng)"),
+                                     QStringLiteral("FITS (*.fit;*.fits)"),
+                                     QStringLiteral("Any (*.*)")}));
 
     const auto open = OpenFilters(true, "All", "Any");
     EXPECT_EQ(open[open.size() - 3].patterns, QStringLiteral("*.fit;*.fits"));
@@ -485,4 +501,96 @@ TEST(SaveState, NeedsSavingAndClosingDecisions)
     EXPECT_EQ(DecideAfterPrompt(false, 6), AfterPrompt::CloseSaved);
     EXPECT_EQ(DecideAfterPrompt(false, 3), AfterPrompt::Stop);
     EXPECT_EQ(DecideAfterPrompt(false, 1), AfterPrompt::Repeat);
+}
+
+// A record no save dialog has set options in (a quick save, a capture) takes the preferences'
+// save options, not zeros: a 12-bit raw frame goes to FITS stretched to 16 bits (sample 3080
+// read back by CFITSIO as 3080 x 16) as Settings\FitsStretch says by default, plain when the
+// setting says no or when the save dialog chose no stretch; a ".tft" of such a record is the
+// compressed variant of Settings\TftCompress (default 1), not the plain one that starts with
+// the bitmap signature "BM".
+TEST_F(SaveRoad, RecordsWithoutChosenOptionsTakeThePreferencesOptions)
+{
+    const auto rawFrame = [] {
+        PackedDibPtr raw = AllocateDib(4, 2, 8);
+        const size_t bytes = 4 * 2 * 2;
+        auto* block = static_cast<PackedDib*>(std::calloc(1, sizeof(BitmapInfoHeader) + bytes));
+        PackedDibPtr frame(block);
+        frame->header = raw->header;
+        frame->header.biBitCount = 12;
+        frame->header.biCompression = 0x59595959; // "YYYY": mono samples
+        frame->header.biSizeImage = uint32_t(bytes);
+        uint16_t samples[8] = {0, 100, 3080, 7, 1, 2, 3, 4};
+        std::memcpy(reinterpret_cast<uint8_t*>(block) + sizeof(BitmapInfoHeader), samples, bytes);
+        return frame;
+    };
+    const auto readFits = [](const QString& p, long& maximum, bool& depthKey) {
+        fitsfile* f = nullptr;
+        int status = 0;
+        if (fits_open_diskfile(&f, QFile::encodeName(p).constData(), READONLY, &status) != 0)
+            return false;
+        std::vector<long> data(8);
+        int anyNull = 0;
+        fits_read_img(f, TLONG, 1, 8, nullptr, data.data(), &anyNull, &status);
+        maximum = *std::max_element(data.begin(), data.end());
+        long depth = 0;
+        int keyStatus = 0;
+        depthKey = fits_read_key(f, TLONG, "BITDEPTH", &depth, nullptr, &keyStatus) == 0;
+        fits_close_file(f, &status);
+        return status == 0;
+    };
+    SaveRoadHooks hooks;
+    hooks.writeFits = [](const QString& p, const PackedDib* image, const ImageSaveInfo& info,
+                         bool captured, bool rawBayer) {
+        return WriteFitsWithSaveInfo(p, image, info, captured, rawBayer) == 0;
+    };
+    TheViewServices().astronomy = true;
+    const struct {
+        const char* what;
+        int stretchSetting; // -1: never set
+        bool dialogChose;   // the save dialog set the options, stretch off
+        long maximum;
+        bool depthKey;
+    } cases[] = {
+        {"quick save, default preferences", -1, false, 3080 * 16, false},
+        {"quick save, stretch off in the preferences", 0, false, 3080, true},
+        {"save dialog chose no stretch", 1, true, 3080, true},
+    };
+    for (const auto& c : cases) {
+        if (c.stretchSetting >= 0)
+            profile->writeInt("Settings", "FitsStretch", c.stretchSetting);
+        PackedDibPtr frame = rawFrame();
+        ImageSaveInfo info{};
+        if (c.dialogChose) {
+            info.saveOption3 = 1;
+            info.saveOption5 = 0;
+        }
+        QString p = path("raw.fits");
+        QFile::remove(p);
+        ASSERT_EQ(SaveImageToPath(p, frame.get(), &info, true, true, true, true, hooks),
+                  SaveResult::ImageSaved)
+            << c.what;
+        long maximum = 0;
+        bool depthKey = false;
+        ASSERT_TRUE(readFits(p, maximum, depthKey)) << c.what;
+        EXPECT_EQ(maximum, c.maximum) << c.what;
+        EXPECT_EQ(depthKey, c.depthKey) << c.what;
+    }
+
+    TheViewServices().astronomy = false;
+    for (const int variant : {-1, 0}) {
+        if (variant >= 0)
+            profile->writeInt("Settings", "TftCompress", variant);
+        PackedDibPtr image = Block24();
+        ImageSaveInfo info{};
+        QString p = path("quick.tft");
+        QFile::remove(p);
+        ASSERT_NE(SaveImageToPath(p, image.get(), &info, true, true, false, true, hooks) &
+                      SaveResult::ImageSaved,
+                  0)
+            << variant;
+        QFile file(p);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.read(2) == "BM", variant == 0) << variant;
+    }
 }

@@ -36,7 +36,10 @@ TEST(MiscSettings, StripMnemonic)
         const char* in;
         const char* out;
     } cases[] = {{"&Flip", "Flip"}, {"Black && White", "Black & White"}, {"a&&&b", "a&b"},
-                 {"&&&&", "&&"},    {"trailing&", "trailing"},           {"", ""}};
+                 {"&&&&", "&&"},    {"trailing&", "trailing"},           {"", ""},
+                 // Pane titles: the "&" is a character ("Capture  Resolution" before).
+                 {"Capture & Resolution", "Capture & Resolution"},
+                 {"Exposure & Gain", "Exposure & Gain"}};
     for (const auto& c : cases)
         EXPECT_EQ(StripMnemonic(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <libraw/libraw.h>
 #include <tiffio.h>
 
 #include "tests/RawDngRead.h"
@@ -26,6 +27,41 @@ namespace {
 using rawdng::CodeOf;
 using rawdng::DngRead;
 using rawdng::ReadDng;
+
+struct LibrawClose {
+    void operator()(libraw_data_t* d) const { libraw_close(d); }
+};
+
+// What the raw developer library makes of a DNG file: whether it opens and unpacks it, its
+// colours, and the sensor samples (top row first) when it keeps one sample a site.
+struct LibrawView {
+    int openError = LIBRAW_SUCCESS;
+    int unpackError = LIBRAW_SUCCESS;
+    int colors = 0;
+    int width = 0, height = 0;
+    std::vector<std::vector<uint16_t>> rows;
+};
+
+LibrawView ReadWithLibraw(const QString& path)
+{
+    LibrawView v;
+    std::unique_ptr<libraw_data_t, LibrawClose> d(libraw_init(0));
+    v.openError = libraw_open_file(d.get(), path.toLocal8Bit().constData());
+    if (v.openError != LIBRAW_SUCCESS)
+        return v;
+    v.unpackError = libraw_unpack(d.get());
+    if (v.unpackError != LIBRAW_SUCCESS)
+        return v;
+    v.colors = d->idata.colors;
+    v.width = d->sizes.raw_width;
+    v.height = d->sizes.raw_height;
+    if (const unsigned short* raw = d->rawdata.raw_image) {
+        const int pitch = d->sizes.raw_pitch / 2;
+        for (int y = 0; y < v.height; ++y)
+            v.rows.emplace_back(raw + y * pitch, raw + y * pitch + v.width);
+    }
+    return v;
+}
 
 } // namespace
 
@@ -61,7 +97,7 @@ TEST(RawDngFile, TriggeredRawFramesLandAsDngMosaicsTopRowFirst)
         EXPECT_EQ(r.width, uint32_t(c.width)) << c.what;
         EXPECT_EQ(r.height, uint32_t(c.height)) << c.what;
         EXPECT_EQ(r.bits, c.depth > 8 ? 16 : 8) << c.what;
-        EXPECT_EQ(r.photometric, *c.cfa ? 32803 : 32892) << c.what; // CFA, or linear raw
+        EXPECT_EQ(r.photometric, *c.cfa ? 32803 : 34892) << c.what; // CFA, or Linear Raw
         EXPECT_EQ(r.cfa, c.cfa) << c.what;
         EXPECT_EQ(r.white, (1u << c.depth) - 1) << c.what;
         EXPECT_EQ(r.version, (std::vector<uint8_t>{1, 4, 0, 0})) << c.what;
@@ -72,6 +108,47 @@ TEST(RawDngFile, TriggeredRawFramesLandAsDngMosaicsTopRowFirst)
             for (int x = 0; x < c.width; ++x)
                 EXPECT_EQ(r.rows[size_t(y)][size_t(x)],
                           c.depth > 8 ? 100 * stored + x : 10 * stored + x)
+                    << c.what << " at " << x << "," << y;
+        }
+
+    }
+}
+
+// The raw developer library opens and unpacks the files: a mosaic as three colours, a mono grab
+// as one (a DNG of one sample a site without a mosaic is Linear Raw), with the sensor's samples.
+// It refuses pictures under 22 sites a side, so these are larger.
+TEST(RawDngFile, TheRawDeveloperOpensMosaicAndMonoFiles)
+{
+    const struct {
+        const char* what;
+        int width, height, depth;
+        uint32_t code;
+        int colors;
+    } cases[] = {
+        {"12-bit RGGB", 24, 22, 12, CodeOf("RGGB"), 3},
+        {"12-bit mono", 24, 22, 12, CodeOf("YYYY"), 1},
+        {"8-bit mono, odd height", 23, 25, 8, CodeOf("YYYY"), 1},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        CaptureSaveJob job;
+        job.frame = rawdng::TestGrab(c.width, c.height, c.depth, c.code);
+        job.formatIndex = 1;
+        job.path = dir.filePath(QStringLiteral("dev%1.dng").arg(c.width * 100 + c.depth));
+        ASSERT_TRUE(SaveCaptureJob(job)) << c.what << ": " << job.failureReason.toStdString();
+
+        const LibrawView l = ReadWithLibraw(job.path);
+        ASSERT_EQ(l.openError, LIBRAW_SUCCESS) << c.what << ": " << libraw_strerror(l.openError);
+        ASSERT_EQ(l.unpackError, LIBRAW_SUCCESS) << c.what << ": " << libraw_strerror(l.unpackError);
+        EXPECT_EQ(l.colors, c.colors) << c.what;
+        EXPECT_EQ(l.width, c.width) << c.what;
+        EXPECT_EQ(l.height, c.height) << c.what;
+        ASSERT_EQ(l.rows.size(), size_t(c.height)) << c.what;
+        for (int y = 0; y < c.height; ++y) {
+            const int stored = c.height - 1 - y; // the grab's rows are bottom-up
+            for (int x = 0; x < c.width; ++x)
+                EXPECT_EQ(l.rows[size_t(y)][size_t(x)],
+                          c.depth > 8 ? 100 * stored + x : (10 * stored + x) & 0xFF)
                     << c.what << " at " << x << "," << y;
         }
     }

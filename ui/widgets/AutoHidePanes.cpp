@@ -1,5 +1,6 @@
 // Strips of tabs at the main window's edges and the frame that slides an auto-hidden pane out.
 #include "ui/widgets/AutoHidePanes.h"
+#include "ui/MiscSettings.h"
 
 #include "platform/i18n/I18n.h"
 #include "ui/widgets/DockablePaneEx.h"
@@ -307,7 +308,7 @@ void CAutoHidePanes::SlideOut(QDockWidget* dock)
     if (dock->parentWidget() != m_slider)
         column->addWidget(dock, 1);
     m_slider->findChild<QLabel*>(QStringLiteral("AutoHideTitle"))->setText(dock->windowTitle());
-    m_pin->setToolTip(i18n_string(QStringLiteral("ids_paneautohide")).remove(QLatin1Char('&')));
+    m_pin->setToolTip(StripMnemonic(i18n_string(QStringLiteral("ids_paneautohide"))));
     dock->show();
     m_shown = dock;
     m_slider->setGeometry(slideRect(*e, 0));

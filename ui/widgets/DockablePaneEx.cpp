@@ -1,5 +1,6 @@
 // Pane menu and caption tooltips of the program's docking panes.
 #include "ui/widgets/DockablePaneEx.h"
+#include "ui/MiscSettings.h"
 
 #include "platform/i18n/I18n.h"
 #include "ui/widgets/AutoHidePanes.h"
@@ -41,7 +42,7 @@ void CDockablePaneEx::LocalizeCaptionButtons()
     if (auto* close = findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_closebutton")))
         close->setToolTip(i18n_string(QStringLiteral("ids_close")));
     if (auto* pin = findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_floatbutton")))
-        pin->setToolTip(i18n_string(QStringLiteral("ids_panefloating")).remove(QLatin1Char('&')));
+        pin->setToolTip(StripMnemonic(i18n_string(QStringLiteral("ids_panefloating"))));
 }
 
 QMenu* CDockablePaneEx::CreatePaneMenu(QWidget* parent)

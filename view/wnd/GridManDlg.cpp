@@ -1,5 +1,6 @@
 // The grid preset manager.
 #include "view/wnd/GridManDlg.h"
+#include "ui/MiscSettings.h"
 
 #include "platform/i18n/I18n.h"
 #include "platform/win/ScreenDpi.h"
@@ -21,8 +22,7 @@
 CGridManDlg::CGridManDlg(std::vector<GridPreset> presets, QWidget* parent)
     : QDialog(parent), m_presets(std::move(presets))
 {
-    setWindowTitle(i18n_string(QStringLiteral("ids_menu_presetman"))
-                       .remove(QLatin1Char('&'))
+    setWindowTitle(StripMnemonic(i18n_string(QStringLiteral("ids_menu_presetman")))
                        .remove(QStringLiteral("...")));
     setSizeGripEnabled(true);
     auto* layout = new QHBoxLayout(this);

@@ -2,6 +2,7 @@
 // question.
 #include "view/wnd/SaveDlg.h"
 #include "view/wnd/FitsDlg.h"
+#include "imagesave/SaveOptionDefaults.h"
 
 #include "platform/i18n/I18n.h"
 #include "platform/win/FileNameText.h"
@@ -38,18 +39,7 @@ CSaveDlg::CSaveDlg(int32_t bitDepth, const QString& folder, const QString& fileN
             m_name = QFileInfo(path).fileName();
     });
 
-    const bool astronomy = TheViewServices().astronomy;
-    m_save = {1, 100, 1, 0, 1};
-    if (astronomy) {
-        m_save[4] = std::clamp(
-            ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("FitsStretch"), 1), 0, 1);
-    } else {
-        m_save[0] = std::clamp(
-            ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("TftCompress"), 1), 0, 2);
-        m_save[1] = std::clamp(
-            ViewProfileInt(QStringLiteral("Settings"), QStringLiteral("TftCompressRatio"), 100), 0,
-            100);
-    }
+    m_save = DefaultSaveOptions();
 
     m_option = new QPushButton(i18n_string(QStringLiteral("ids_option")), this);
     m_option->setObjectName(QStringLiteral("OptionButton"));

@@ -1,6 +1,7 @@
 // CScopeView: commands on the document as a file: copy its path, open its folder, show its
 // properties, rename an unsaved image, open it in the external program.
 #include "view/wnd/ScopeView.h"
+#include "ui/MiscSettings.h"
 
 #include "platform/i18n/I18n.h"
 #include "platform/win/FileNameText.h"
@@ -140,7 +141,7 @@ bool CScopeView::OnDocumentCommand(uint32_t id)
     case ViewCmd::Rename: {
         if (!IsStillKind(m_kind) || m_hasFile)
             return true;
-        CFileNameDlg dialog(i18n_string(QStringLiteral("ids_menu_rename")).remove(u'&'), m_path,
+        CFileNameDlg dialog(StripMnemonic(i18n_string(QStringLiteral("ids_menu_rename"))), m_path,
                             this);
         if (dialog.exec() != QDialog::Accepted)
             return true;

@@ -113,6 +113,10 @@ int32_t CScopeView::LoadFile(const QString& path)
             ShowLoadError(LoadText("ids_fitssamples").arg(FitsSampleTypeText(unsupported.bitpix)));
             return LoadFailed();
         }
+        if (unsupported.belowZero) {
+            ShowLoadError(LoadText("ids_fitsbelowzero"));
+            return LoadFailed();
+        }
     }
     if (!astronomy && !m_isUrl && PathMatchesExtension(path, QStringLiteral("tft")))
         return LoadTft(path);

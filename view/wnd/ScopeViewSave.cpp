@@ -8,6 +8,7 @@
 #include "image/MetadataCopy.h"
 #include "imagesave/ImageSaveRoad.h"
 #include "imagesave/SaveFilters.h"
+#include "imagesave/SaveOptionDefaults.h"
 #include "platform/i18n/I18n.h"
 #include "platform/win/FileByName.h"
 #include "platform/win/FileNameText.h"
@@ -170,6 +171,7 @@ bool CScopeView::Save()
     ImageSaveInfo copy = *record;
     if (!astronomy && !blob.empty() && !CanSaveInFormat(m_path, uint32_t(blob.size())))
         return SaveAs();
+    FillUnsetSaveOptions(copy); // the FITS options of a record no save has set
     copy.saveOption1 = uint32_t(m_tftVariant);
     copy.saveOption2 = 100;
     copy.saveOption3 = 1;

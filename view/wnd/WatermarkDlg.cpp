@@ -1,6 +1,7 @@
 // CWatermarkDlg: checks the transparency and the file before anything goes to the capture
 // library; a failed check keeps the dialog open.
 #include "view/wnd/WatermarkDlg.h"
+#include "ui/MiscSettings.h"
 
 #include "platform/i18n/I18n.h"
 #include "platform/i18n/NumberText.h"
@@ -37,7 +38,7 @@ CWatermarkDlg::CWatermarkDlg(TesvikHandle handle, int32_t transparency, QWidget*
       m_transparency(new QLineEdit(this)), m_file(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("IDD_WATERMARK"));
-    setWindowTitle(WatermarkText("ids_menu_watermark").remove(QLatin1Char('&')));
+    setWindowTitle(StripMnemonic(WatermarkText("ids_menu_watermark")));
     m_transparency->setObjectName(QStringLiteral("Transparency"));
     m_transparency->setMaxLength(2);
     m_transparency->setText(QString::number(m_value));

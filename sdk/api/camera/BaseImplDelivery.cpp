@@ -6,6 +6,7 @@
 #include "sdk/api/camera/BaseImpl.h"
 #include "sdk/api/camera/PullCopy.h"
 #include "sdk/device/FrameConversion.h"
+#include "sdk/pipeline/BinFrame.h"
 #include "sdk/pipeline/Binning.h"
 
 #include <cstring>
@@ -23,49 +24,13 @@ uint32_t SampleBitsOf(uint8_t format)
     return format < 12 ? kFormatSampleBits[format] : 8;
 }
 
-// The plain sum of each 2 x 2 group (same-colour sites two apart on a mosaic), kept in the
-// sample width without clamping.
-template <typename S> void WrappedSum2(S* p, uint32_t w, uint32_t h, bool bayer)
-{
-    const uint32_t ow = pel::BinnedSize(w, 2), oh = pel::BinnedSize(h, 2);
-    for (uint32_t y = 0; y < oh; ++y) {
-        const uint32_t by = bayer ? (y >> 1) * 4 + (y & 1) : 2 * y;
-        const uint32_t dy = bayer ? 2 : 1;
-        for (uint32_t x = 0; x < ow; ++x) {
-            const uint32_t bx = bayer ? (x >> 1) * 4 + (x & 1) : 2 * x;
-            const uint32_t dx = bayer ? 2 : 1;
-            const uint32_t s = p[size_t{by} * w + bx] + p[size_t{by} * w + bx + dx] +
-                               p[size_t{by + dy} * w + bx] + p[size_t{by + dy} * w + bx + dx];
-            p[size_t{y} * ow + x] = static_cast<S>(s);
-        }
-    }
-}
-
 } // namespace
 
 void BaseImpl::BinFrame(uint8_t* data, uint32_t width, uint32_t height, uint32_t factor,
                         uint8_t mode, uint32_t bitDepth)
 {
-    const bool colour = (model_->flags & ModelFlag::Mono) == 0;
-    const uint8_t kernelMode = mode == 0x40   ? pel::WrappedSum
-                               : mode == 0x80 ? pel::Average
-                                              : pel::SaturatedSum;
-    if (bitDepth > 8) {
-        auto* p = reinterpret_cast<uint16_t*>(data);
-        if (factor == 2 && mode == 0x40) {
-            WrappedSum2(p, width, height, colour);
-            return;
-        }
-        if (auto k = pel::SelectBinKernel16(factor, kernelMode))
-            k(p, width, height, static_cast<uint8_t>(bitDepth), colour);
-        return;
-    }
-    if (factor == 2 && mode == 0x40) {
-        WrappedSum2(data, width, height, colour);
-        return;
-    }
-    if (auto k = pel::SelectBinKernel8(factor, kernelMode))
-        k(data, width, height, static_cast<uint8_t>(bitDepth), colour);
+    pel::BinFrame(data, width, height, factor, mode, bitDepth,
+                  (model_->flags & ModelFlag::Mono) == 0);
 }
 
 bool BaseImpl::AcquireBackendBuffer(PelmoraFrameRecord* record)

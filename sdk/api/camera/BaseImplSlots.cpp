@@ -295,8 +295,13 @@ void BaseImpl::FillTables()
             const StillResult r = self.GrabStill(output, raw, static_cast<uint32_t>(bitCount),
                                                  static_cast<Event*>(waitHandle), width, height,
                                                  width, height, index);
-            if (destination != nullptr)
+            if (destination != nullptr) {
                 *destination = r.info;
+                if (r.width != 0) {
+                    destination->width = r.width;
+                    destination->height = r.height;
+                }
+            }
             return r.status;
         });
     };

@@ -230,10 +230,18 @@ void BaseImpl::still_grab(const StillRequest& req)
         }
         if (TraceOn())
             LogPrintf("%s: StillFrame: %d", "still_grab", r.status);
+        // The binning makes the still smaller than its resolution.
+        const uint32_t sw = r.width != 0 ? r.width : w, sh = r.height != 0 ? r.height : h;
+        PelmoraBitmapInfoHeader stillHeader = header;
+        stillHeader.biWidth = static_cast<int32_t>(sw);
+        stillHeader.biHeight = static_cast<int32_t>(sh);
+        stillHeader.biSizeImage =
+            raw ? sw * sh * (format < 12 ? kFormatBytesPerSample[format] : 1)
+                : static_cast<uint32_t>(DibBytes(sw, sh, header.biBitCount));
         PelmoraFrameInfo info = r.info;
-        info.width = w;
-        info.height = h;
-        DeliverStill(static_cast<uint8_t*>(raw ? rawOut : processed), header, info, req,
+        info.width = sw;
+        info.height = sh;
+        DeliverStill(static_cast<uint8_t*>(raw ? rawOut : processed), stillHeader, info, req,
                      pooled != nullptr, deep);
     }
     if (!ended)
@@ -288,8 +296,8 @@ HRESULT BaseImpl::pullaxstill(void* buffer, int32_t bufferSize, int32_t raw, voi
     end_to_still_grab(false);
     if (info != nullptr && r.status > 0) {
         *info = r.info;
-        info->width = w;
-        info->height = h;
+        info->width = r.width != 0 ? r.width : w;
+        info->height = r.height != 0 ? r.height : h;
         info->flag |= 0x8000;
     }
     return r.status > 0 ? HrOk : HrFalse;

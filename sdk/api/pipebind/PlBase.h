@@ -81,6 +81,7 @@ struct StillResult {
     int32_t status = -1;
     uint8_t pixelFormat = 0;
     PelmoraFrameInfo info{};
+    uint32_t width = 0, height = 0; // of the frame delivered: binned when the binning is on
 };
 
 class PlBase {

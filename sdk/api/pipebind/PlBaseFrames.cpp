@@ -6,6 +6,8 @@
 #include "sdk/api/pipebind/PlBase.h"
 #include "sdk/device/FrameConversion.h"
 #include "sdk/pipeline/AutoExposure.h"
+#include "sdk/pipeline/BinFrame.h"
+#include "sdk/pipeline/Binning.h"
 #include "sdk/pipeline/DefectCorrection.h"
 #include "sdk/pipeline/FrameProcessor.h"
 #include "sdk/pipeline/PlSettings.h"
@@ -316,6 +318,20 @@ StillResult PlBase::ReadFrame(void* processed, void* rawOut, uint32_t bitCount, 
                                    static_cast<int32_t>(frameWidth),
                                    static_cast<int32_t>(frameHeight), f.data, nullptr);
     }
+    // A still is binned like every video frame, so that its pixels are what the binning says.
+    const uint8_t binByte = binning;
+    const uint32_t factor = binByte & 0x0F;
+    if (factor >= 2) {
+        pel::BinFrame(f.data, frameWidth, frameHeight, factor, binByte & 0xF0,
+                      pixelFormat_ < 12 ? kFormatSampleBits[pixelFormat_] : 8u,
+                      (model_->flags & ModelFlag::Mono) == 0);
+        frameWidth = pel::BinnedSize(frameWidth, factor);
+        frameHeight = pel::BinnedSize(frameHeight, factor);
+        grabWidth = pel::BinnedSize(grabWidth, factor);
+        grabHeight = pel::BinnedSize(grabHeight, factor);
+    }
+    r.width = frameWidth;
+    r.height = frameHeight;
     const size_t rawBytes = size_t{frameWidth} * bps * frameHeight;
     if (rawOut != nullptr)
         std::memcpy(rawOut, f.data, rawBytes);

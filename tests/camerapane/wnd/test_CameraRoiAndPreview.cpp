@@ -142,15 +142,22 @@ TEST_F(Capture, FormatLocksWhileRecording)
     p.Init("IDD_CAMERATRIGGER");
     ASSERT_EQ(p.formatList()->count(), 3);
     EXPECT_TRUE(p.formatList()->isEnabled());
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
+    const auto recordText = [&p] { return p.ControlAs<QPushButton>(1101)->text(); };
+    EXPECT_EQ(recordText(), QStringLiteral("Record"));
     state.stateFlags = CameraStateFlags::Recording;
     p.OnCameraStateChanged(true, CameraStateFlags::Recording);
     EXPECT_FALSE(p.previewList()->isEnabled());
     EXPECT_FALSE(p.formatList()->isEnabled());
+    EXPECT_EQ(recordText(), QStringLiteral("Stop")) << "the button now ends the recording";
     p.Refresh();
     EXPECT_FALSE(p.formatList()->isEnabled());
+    EXPECT_EQ(recordText(), QStringLiteral("Stop"));
     state.stateFlags = 0;
     p.OnCameraStateChanged(false, CameraStateFlags::Recording);
     EXPECT_TRUE(p.formatList()->isEnabled());
+    EXPECT_EQ(recordText(), QStringLiteral("Record"));
 }
 
 TEST_F(Capture, NumericRoiDialogRefusesOddAndOversizedValues)

@@ -429,6 +429,95 @@ TEST(ImgoraFiles, MetadataTravelsThroughExif)
 // A picture whose record asks for its unique image ID gets one of its own under the EXIF tag
 // made for it: 32 hexadecimal digits, the capture's timestamp in the first 16, never the same
 // twice; the frame number goes beside it, and both come back when the file opens.
+// Degrees, minutes and seconds as exiv2 reads them: a part that rounds up to 60 carries into the
+// next (70.6 degrees is 70 degrees 36 minutes, not 35 minutes 60 seconds). Worked by hand.
+TEST(ImgoraFiles, GpsCoordinatesCarryRoundedSecondsIntoMinutesAndDegrees)
+{
+    const struct {
+        int32_t micro; // millionths of a degree
+        const char* dms;
+        const char* ref;
+    } cases[] = {
+        {-70600000, "70/1 36/1 0/100", "W"},
+        {48500000, "48/1 30/1 0/100", "E"},
+        {12999999, "13/1 0/1 0/100", "E"},       // 59'59.99964" rounds to a whole degree
+        {-33258333, "33/1 15/1 3000/100", "W"},  // 15'29.9988" rounds to 30.00"
+        {10123457, "10/1 7/1 2445/100", "E"},    // 7'24.4452"
+    };
+    PackedDibPtr block = ColourBlock();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.micro);
+        ImageSaveInfo info{};
+        info.longitude = c.micro;
+        info.latitude = c.micro / 2;
+        info.siteGiven = SiteLatitudeGiven | SiteLongitudeGiven;
+        const fs::path p = Temp("gps.jpg");
+        ASSERT_NE(Imgora_Save(Wide(p).c_str(), block.get(), &info), 0);
+        auto image = Exiv2::ImageFactory::open(p.string());
+        image->readMetadata();
+        Exiv2::ExifData& exif = image->exifData();
+        EXPECT_EQ(exif["Exif.GPSInfo.GPSLongitude"].toString(), c.dms);
+        EXPECT_EQ(exif["Exif.GPSInfo.GPSLongitudeRef"].toString(), c.ref);
+    }
+    // A latitude carries the same way.
+    ImageSaveInfo info{};
+    info.latitude = 45999999;
+    info.siteGiven = SiteLatitudeGiven;
+    const fs::path p = Temp("gpslat.jpg");
+    ASSERT_NE(Imgora_Save(Wide(p).c_str(), block.get(), &info), 0);
+    auto image = Exiv2::ImageFactory::open(p.string());
+    image->readMetadata();
+    EXPECT_EQ(image->exifData()["Exif.GPSInfo.GPSLatitude"].toString(), "46/1 0/1 0/100");
+}
+
+// A monochrome camera's 24-bit capture whose pixels are all grey is written as one grey
+// channel when the record says so (libtiff and OpenCV read the files back); a picture with any
+// colour, or a record without the flag, keeps its three channels.
+TEST(ImgoraFiles, MonochromeCapturesAreSavedAsOneGreyChannel)
+{
+    PackedDibPtr grey = AllocateDib(7, 5, 24);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            std::memset(DibStoredRow(grey.get(), 4 - y) + 3 * x, 30 * y + 5 * x, 3);
+    PackedDibPtr colour = ColourBlock();
+    const struct {
+        const char* what;
+        const PackedDib* image;
+        uint8_t mono;
+        int channels;
+    } cases[] = {
+        {"grey, mono camera", grey.get(), 1, 1},
+        {"grey, flag cleared", grey.get(), 0, 3},
+        {"colour, mono camera", colour.get(), 1, 3},
+    };
+    for (const auto& c : cases) {
+        for (const char* ext : {"tif", "png", "jpg", "bmp"}) {
+            SCOPED_TRACE(std::string(c.what) + " as " + ext);
+            ImageSaveInfo info{};
+            info.mono = c.mono;
+            const fs::path p = Temp(std::string("mono.") + ext);
+            ASSERT_NE(Imgora_Save(Wide(p).c_str(), c.image, &info), 0);
+            const cv::Mat back = cv::imread(p.string(), cv::IMREAD_UNCHANGED);
+            ASSERT_FALSE(back.empty());
+            EXPECT_EQ(back.channels(), c.channels);
+            if (c.channels == 1 && std::string(ext) != "jpg") {
+                EXPECT_EQ(back.at<uint8_t>(0, 0), 0);
+                EXPECT_EQ(back.at<uint8_t>(4, 6), 150); // 30 x 4 + 5 x 6
+            }
+            if (std::string(ext) == "tif") {
+                TIFF* t = TIFFOpen(p.string().c_str(), "r");
+                ASSERT_NE(t, nullptr);
+                uint16_t samples = 0, photometric = 0;
+                TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+                TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+                TIFFClose(t);
+                EXPECT_EQ(samples, c.channels);
+                EXPECT_EQ(photometric, c.channels == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+            }
+        }
+    }
+}
+
 TEST(ImgoraFiles, EachPictureCarriesAUniqueImageId)
 {
     PackedDibPtr block = ColourBlock();

@@ -238,6 +238,49 @@ TEST(CameraDelivery, StillsFromTheStreamAndTheStillPath)
     EXPECT_EQ(Pelmora_PullImageV3(h, frame.data(), 1, 24, 0, &info), HrPending);
 }
 
+// Digital binning holds for stills as for video: a still at the full resolution comes binned,
+// processed and raw, its size that of the resolution divided by the factor (to even), so that a
+// file that names the binning holds binned pixels.
+TEST(CameraDelivery, StillsOnTheStillPathAreBinnedLikeTheVideo)
+{
+    CameraRig rig("A");
+    EventLog events;
+    Camera h(rig.Open(0));
+    ASSERT_EQ(Pelmora_put_eSize(h, 1), HrOk);
+    ASSERT_EQ(Pelmora_StartPullModeWithCallback(h, &EventLog::Callback, &events), HrOk);
+    std::vector<uint8_t> frame(3072 * 2048 * 3);
+    PelmoraFrameInfo info{};
+    const auto stillOf = [&](bool raw, unsigned n) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kFrameWaitMs);
+        while (events.Count(5) < n && std::chrono::steady_clock::now() < deadline) {
+            if (Pelmora_PullImageV3(h, frame.data(), 0, 24, 0, &info) != HrOk)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        info = {};
+        return events.Count(5) >= n &&
+               Pelmora_PullImageV3(h, frame.data(), 1, raw ? 0 : 24, 0, &info) == HrOk;
+    };
+    const struct {
+        int32_t binning;
+        uint32_t width, height; // 3072 x 2048 divided by the factor, rounded down to even
+    } cases[] = {{2, 1536, 1024}, {0x83, 1024, 682}, {4, 768, 512}};
+    unsigned stills = 0;
+    for (const auto& c : cases) {
+        ASSERT_EQ(Pelmora_put_Option(h, 23, c.binning), HrOk) << c.binning;
+        ASSERT_TRUE(PullFrame(h, frame, &info)) << c.binning;
+        EXPECT_EQ(info.width, 1536u / (c.binning & 0xF) / 2 * 2) << "the video is binned";
+        ASSERT_EQ(Pelmora_SnapN(h, 0, 1), HrOk);
+        ASSERT_TRUE(stillOf(false, ++stills)) << c.binning;
+        EXPECT_EQ(info.width, c.width) << c.binning;
+        EXPECT_EQ(info.height, c.height) << c.binning;
+        ASSERT_EQ(Pelmora_SnapR(h, 0, 1), HrOk);
+        ASSERT_TRUE(stillOf(true, ++stills)) << c.binning;
+        EXPECT_EQ(info.width, c.width) << "raw, " << c.binning;
+        EXPECT_EQ(info.height, c.height) << "raw, " << c.binning;
+    }
+}
+
 TEST(CameraDelivery, RawOutputAndRotation)
 {
     CameraRig rig("A");

@@ -212,8 +212,10 @@ TEST_F(Dialogs, MeasurementReminderPromptAndRename)
     escaped.reject();
     EXPECT_EQ(PromptSaveAnswer, 6);
 
-    // Rename: a forbidden character keeps the dialog open.
+    // Rename: the proposed name comes selected, so typing replaces it.
     CQuicksaveRenameDlg rename(QStringLiteral("0001"));
+    EXPECT_EQ(rename.edit()->selectedText(), QStringLiteral("0001"));
+    // A forbidden character keeps the dialog open.
     rename.edit()->setText(QStringLiteral("a:b"));
     rename.accept();
     EXPECT_NE(rename.result(), QDialog::Accepted);
