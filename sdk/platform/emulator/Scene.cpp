@@ -248,10 +248,13 @@ void RenderScene(const SceneView& s, std::span<uint8_t> out)
                     noise;
                 float lit = (kBlack + radiance * signal) * response;
                 if (mixed) {
+                    // The processor mixes what the sensor read, and a sensor site holds no more
+                    // than it holds: a bright colour is cut before it is mixed into the others.
                     const float* m = s.mix + 3 * ch;
-                    lit = m[0] * (kBlack + c.r * signal) * s.response[0] +
-                          m[1] * (kBlack + c.g * signal) * s.response[1] +
-                          m[2] * (kBlack + c.b * signal) * s.response[2];
+                    const auto read = [&](float radianceOf, int k) {
+                        return std::min(1.0f, (kBlack + radianceOf * signal) * s.response[k]);
+                    };
+                    lit = m[0] * read(c.r, 0) + m[1] * read(c.g, 1) + m[2] * read(c.b, 2);
                 }
                 const float v = std::clamp(lit + n, 0.0f, 1.0f) * maxValue;
                 const auto sample = static_cast<uint32_t>(v + 0.5f);

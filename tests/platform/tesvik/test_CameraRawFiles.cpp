@@ -421,17 +421,18 @@ TEST_F(CameraRawFiles, SerRecordingKeepsTheMosaicAtTheCamerasDepth)
             const auto [redInRed, blueInRed] =
                 RedAndBlue(samples.data(), w, BarBox(w, hgt, 5), sites);
             // The samples are those the camera hands its processing while the user watches: a
-            // camera with its own processor has applied its white balance and tone curve, and
-            // the red bar's red sites may be at the top of the range. Red above twice the blue
-            // still tells the pattern apart (named wrongly, the two change places).
-            EXPECT_GT(redInRed, 2 * blueInRed) << "the red bar, SER id " << colorId;
+            // camera with its own processor has applied its white balance, colour matrix and
+            // tone curve, and the red bar's red sites may be at the top of the range while the
+            // matrix lifts its blue ones. Red above the blue by half still tells the pattern
+            // apart (named wrongly, the two change places).
+            EXPECT_GT(2 * redInRed, 3 * blueInRed) << "the red bar, SER id " << colorId;
 
             SerFile ser;
             ASSERT_EQ(SerOpen(file.u16string(), ser), 0);
             const PackedDibPtr frame = SerReadFrame(ser, SerMoveFirst);
             ASSERT_TRUE(frame);
             const auto [r5, b5] = RedAndBlue(frame.get(), BarBox(w, hgt, 5));
-            EXPECT_GT(r5, 2 * b5) << "the program's reader shows the red bar red";
+            EXPECT_GT(2 * r5, 3 * b5) << "the program's reader shows the red bar red";
         }
     }
 }
