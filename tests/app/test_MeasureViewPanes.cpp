@@ -418,6 +418,50 @@ TEST_F(MeasureViewPanes, ListAndImageShareOneSelectionAndDeleteTakesEverySelecte
     view->SetModified(false, false);
 }
 
+// A right click in the measurement list, on its empty part or on a row, only gives the list the
+// focus: the rows selected and the shapes selected in the image stay as they were.
+TEST_F(MeasureViewPanes, ARightClickInTheListOnlyGivesItTheFocus)
+{
+    QWidget frame;
+    auto* listPane = new CMeasurementPane;
+    auto* elsewhere = new QLineEdit;
+    auto* box = new QVBoxLayout(&frame);
+    box->addWidget(listPane);
+    box->addWidget(elsewhere);
+    frame.resize(700, 400);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    Shape* r1 = DragRectangle(view, {10, 10}, {30, 30});
+    DragRectangle(view, {40, 10}, {60, 30});
+    Shape* r3 = DragRectangle(view, {70, 10}, {90, 30});
+    DrainAppEvents(4);
+    CMeasureList* list = listPane->list();
+    ASSERT_EQ(list->listModel()->rowCount(), 3);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowPoint(*list, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, RowPoint(*list, 2));
+    ASSERT_EQ(Selected(*c), (std::set<const Shape*>{r1, r3}));
+
+    const QPoint empty(RowPoint(*list, 0).x(), list->viewport()->height() - 5);
+    ASSERT_FALSE(list->indexAt(empty).isValid()) << "below the last row";
+    const std::pair<const char*, QPoint> clicks[] = {{"the empty part", empty},
+                                                     {"the unselected row", RowPoint(*list, 1)},
+                                                     {"a selected row", RowPoint(*list, 2)}};
+    for (const auto& [where, point] : clicks) {
+        elsewhere->setFocus();
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, point);
+        QTest::mouseDClick(list->viewport(), Qt::RightButton, {}, point);
+        DrainAppEvents(4);
+        EXPECT_EQ(SelectedRows(*list), (std::set<int>{0, 2})) << where;
+        EXPECT_EQ(Selected(*c), (std::set<const Shape*>{r1, r3})) << where;
+        EXPECT_TRUE(list->hasFocus()) << where;
+    }
+    view->SetModified(false, false);
+}
+
 // A list rebuilt by any road (a column hidden from the header, the options' OK after ticking a
 // column, a preset applied, another window made active and this one again) shows the image's
 // selection again: the two stay one set, and Delete takes the row the list shows as selected.
