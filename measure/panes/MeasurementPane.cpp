@@ -213,33 +213,32 @@ void CMeasureList::selectionChanged(const QItemSelection& selected,
         OnRowActivated();
 }
 
+bool CMeasureList::OtherButtonOnlyFocuses(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        return false;
+    if (event->type() != QEvent::MouseButtonRelease)
+        setFocus(Qt::MouseFocusReason);
+    event->accept();
+    return true;
+}
+
 void CMeasureList::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) {
-        setFocus(Qt::MouseFocusReason);
-        event->accept();
-        return;
-    }
-    QTableView::mousePressEvent(event);
+    if (!OtherButtonOnlyFocuses(event))
+        QTableView::mousePressEvent(event);
 }
 
 void CMeasureList::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) {
-        setFocus(Qt::MouseFocusReason);
-        event->accept();
-        return;
-    }
-    QTableView::mouseDoubleClickEvent(event);
+    if (!OtherButtonOnlyFocuses(event))
+        QTableView::mouseDoubleClickEvent(event);
 }
 
 void CMeasureList::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) {
-        event->accept();
-        return;
-    }
-    QTableView::mouseReleaseEvent(event);
+    if (!OtherButtonOnlyFocuses(event))
+        QTableView::mouseReleaseEvent(event);
 }
 
 void CMeasureList::OnRowActivated()

@@ -74,6 +74,8 @@ private:
     // Positions in the current layer of the shapes the selected rows stand for, ascending.
     std::vector<int32_t> SelectedShapePositions() const;
     void OnHeaderMenu(const QPoint& pos);
+    // True (and the event taken) for a button other than the left one.
+    bool OtherButtonOnlyFocuses(QMouseEvent* event);
 
     MeasureListModel* m_model;
     bool m_selecting = false; // the list sets its rows itself (events, model changes)

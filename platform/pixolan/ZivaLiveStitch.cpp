@@ -211,29 +211,29 @@ bool RefineShift(const cv::Mat& key, const cv::Mat& next, cv::Point2d rough, int
     return true;
 }
 
+// The grey of a frame shrunk by factor (at most 1), CV_8U.
+cv::Mat ShrunkGrey(const cv::Mat& frame, double factor)
+{
+    cv::Mat grey, small;
+    cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
+    if (factor >= 1.0)
+        return grey;
+    cv::resize(grey, small, cv::Size(), factor, factor, cv::INTER_AREA);
+    return small;
+}
+
 // The refinement picture: the grey at the refinement size, softened a little, so that the
 // correlation's top is round enough to be placed between pixels.
 cv::Mat LiveStitch::FinePicture(const cv::Mat& frame) const
 {
-    cv::Mat grey, small;
-    cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
-    if (fineScale < 1.0)
-        cv::resize(grey, small, cv::Size(), fineScale, fineScale, cv::INTER_AREA);
-    else
-        small = grey;
     cv::Mat soft;
-    cv::GaussianBlur(small, soft, cv::Size(5, 5), 1.0);
+    cv::GaussianBlur(ShrunkGrey(frame, fineScale), soft, cv::Size(5, 5), 1.0);
     return soft;
 }
 
 cv::Mat LiveStitch::MatchGrey(const cv::Mat& frame) const
 {
-    cv::Mat grey, small;
-    cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
-    if (scale < 1.0)
-        cv::resize(grey, small, cv::Size(), scale, scale, cv::INTER_AREA);
-    else
-        small = grey;
+    const cv::Mat small = ShrunkGrey(frame, scale);
     cv::Mat f;
     small.convertTo(f, CV_32F, 1.0 / 255.0);
     if (!flag)
