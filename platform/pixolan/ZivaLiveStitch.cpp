@@ -15,6 +15,8 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -27,6 +29,15 @@ constexpr int32_t MatchSide = 480;
 // The placement is refined at this longer side at most: a match pixel is several frame pixels
 // of a large camera, and a key is only as good as the place it was given.
 constexpr int32_t FineSide = 960;
+// The refinement cuts the overlap into this many patches a side; a patch counts on an axis when
+// it fits this well and the fit falls away by this much a pixel to either side; at least this
+// many must count on each axis.
+constexpr int32_t RefineGrid = 5;
+constexpr double PatchMatch = 0.8;
+constexpr double PatchBend = 0.01;
+constexpr size_t MinRefinePatches = 3;
+// How many match pixels each way the refinement looks around the match.
+constexpr int32_t RefineReach = 4;
 // Overlap correlation of a good match, and of one still placed but shown as weak.
 constexpr double GoodMatch = 0.80;
 constexpr double WeakMatch = 0.70;
@@ -178,10 +189,46 @@ double MatchShift(const cv::Mat& last, const cv::Mat& next, const cv::Mat& windo
     return best;
 }
 
-// The offset of next within key (next(x) = key(x + offset)) refined from a rough one: the part
-// of next that lies in the key at every offset within radius pixels of the rough one is looked
-// for there, and the correlation's top, placed between pixels, gives the offset. False when
-// the overlap is too small or the top lies at the searched area's edge.
+// Where the template fits best in the area around its own place (radius pixels each way), to a
+// fraction of a pixel, per axis: nothing along an axis on which the fit does not fall away
+// clearly (a band fits anywhere along itself), nor when the top lies at the area's edge.
+struct PatchFit {
+    std::optional<double> x, y; // offset from the middle of the area
+};
+
+PatchFit FitPatch(const cv::Mat& area, const cv::Mat& patch)
+{
+    PatchFit fit;
+    cv::Mat result;
+    cv::matchTemplate(area, patch, result, cv::TM_CCOEFF_NORMED);
+    cv::patchNaNs(result, -1);
+    cv::Point top;
+    double best = 0;
+    cv::minMaxLoc(result, nullptr, &best, nullptr, &top);
+    if (best < PatchMatch || top.x < 1 || top.y < 1 || top.x > result.cols - 2 ||
+        top.y > result.rows - 2)
+        return fit;
+    const auto at = [&](int x, int y) { return double(result.at<float>(y, x)); };
+    const double left = at(top.x - 1, top.y), right = at(top.x + 1, top.y);
+    const double up = at(top.x, top.y - 1), down = at(top.x, top.y + 1);
+    if (left + right - 2 * best < -PatchBend)
+        fit.x = top.x - (result.cols - 1) / 2 + ParabolaTop(left, best, right);
+    if (up + down - 2 * best < -PatchBend)
+        fit.y = top.y - (result.rows - 1) / 2 + ParabolaTop(up, best, down);
+    return fit;
+}
+
+double MiddleOf(std::vector<double> v)
+{
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// The offset of next within key (next(x) = key(x + offset)) refined from a rough one: patches of
+// the part of next that lies in the key at every offset within radius pixels of the rough one
+// are each looked for there, and the middle of their offsets is taken on each axis, so that a
+// part of the scene that moves on its own (a turning wheel, a swimming cell) pulls nothing.
+// False when too few patches fix an axis.
 bool RefineShift(const cv::Mat& key, const cv::Mat& next, cv::Point2d rough, int32_t radius,
                  cv::Point2d& exact)
 {
@@ -194,20 +241,25 @@ bool RefineShift(const cv::Mat& key, const cv::Mat& next, cv::Point2d rough, int
     part.height -= 2 * radius;
     if (part.width < next.cols / 8 || part.height < next.rows / 8)
         return false;
-    const cv::Rect area(part.tl() + coarse - cv::Point(radius, radius),
-                        part.size() + cv::Size(2 * radius, 2 * radius));
-    cv::Mat result;
-    cv::matchTemplate(key(area), next(part), result, cv::TM_CCOEFF_NORMED);
-    cv::patchNaNs(result, -1);
-    cv::Point top;
-    double best = 0;
-    cv::minMaxLoc(result, nullptr, &best, nullptr, &top);
-    if (top.x < 1 || top.y < 1 || top.x > result.cols - 2 || top.y > result.rows - 2)
+    const cv::Size side(part.width / RefineGrid, part.height / RefineGrid);
+    if (side.width < 8 || side.height < 8)
         return false;
-    const auto at = [&](int x, int y) { return double(result.at<float>(y, x)); };
-    exact = cv::Point2d(coarse + top - cv::Point(radius, radius));
-    exact.x += ParabolaTop(at(top.x - 1, top.y), best, at(top.x + 1, top.y));
-    exact.y += ParabolaTop(at(top.x, top.y - 1), best, at(top.x, top.y + 1));
+    std::vector<double> xs, ys;
+    for (int gy = 0; gy < RefineGrid; ++gy)
+        for (int gx = 0; gx < RefineGrid; ++gx) {
+            const cv::Rect patch(part.x + gx * side.width, part.y + gy * side.height, side.width,
+                                 side.height);
+            const cv::Rect area(patch.tl() + coarse - cv::Point(radius, radius),
+                                side + cv::Size(2 * radius, 2 * radius));
+            const PatchFit fit = FitPatch(key(area), next(patch));
+            if (fit.x)
+                xs.push_back(*fit.x);
+            if (fit.y)
+                ys.push_back(*fit.y);
+        }
+    if (xs.size() < MinRefinePatches || ys.size() < MinRefinePatches)
+        return false;
+    exact = cv::Point2d(coarse) + cv::Point2d(MiddleOf(xs), MiddleOf(ys));
     return true;
 }
 
@@ -383,10 +435,11 @@ bool LiveStitch::place(const cv::Mat& frame)
         }
         if (quality >= WeakMatch) {
             // A match pixel is several of the frame's: the offset is taken to a fraction of a
-            // frame pixel on the larger pictures, within the match's own error.
+            // frame pixel on the larger pictures, within the match's own error (a part of the
+            // scene that moves on its own pulls the whole-frame match by a few match pixels).
             cv::Point2d refined;
             if (RefineShift(*fromFine, fine, offset * fineScale,
-                            int32_t(std::ceil(fineScale / scale)) + 1, refined))
+                            RefineReach * int32_t(std::ceil(fineScale / scale)) + 2, refined))
                 offset = refined * (1.0 / fineScale);
             exactAt = from + offset;
             at = cv::Point(int(std::lround(exactAt.x)), int(std::lround(exactAt.y)));

@@ -339,8 +339,42 @@ double MeanDifference(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask)
     return (m[0] + m[1] + m[2]) / 3;
 }
 
+// A wheel of 48 spokes at centre (frame pixels) turning one spoke every 40 frames, half hidden
+// by a grey card below its hub: a part of the scene that moves on its own, and pulls a match of
+// the whole frame sideways.
+void DrawTurningWheel(cv::Mat& frame, cv::Point2d centre, double radius, int frameIndex)
+{
+    constexpr int spokes = 48, shift = 4;
+    const double turn = frameIndex * 2 * M_PI / (40 * spokes);
+    const auto at = [&](double angle, double r) {
+        return cv::Point(int(std::lround((centre.x + r * std::cos(angle)) * (1 << shift))),
+                         int(std::lround((centre.y + r * std::sin(angle)) * (1 << shift))));
+    };
+    cv::circle(frame, cv::Point(int(centre.x), int(centre.y)), int(radius), cv::Scalar::all(235),
+               cv::FILLED, cv::LINE_AA);
+    for (int k = 0; k < spokes; ++k) {
+        const double a = turn + k * 2 * M_PI / spokes;
+        const cv::Point wedge[3] = {at(0, 0), at(a, radius), at(a + M_PI / spokes, radius)};
+        cv::fillConvexPoly(frame, wedge, 3, cv::Scalar::all(60), cv::LINE_AA, shift);
+    }
+    cv::rectangle(frame, cv::Rect2d(centre.x - 0.6 * radius, centre.y - 0.2 * radius,
+                                    1.2 * radius, 1.2 * radius),
+                  cv::Scalar::all(190), cv::FILLED);
+}
+
+void WanderOverTheScene(bool withWheel);
+
+// The stage wanders over a still scene of straight lines, once alone and once with a turning
+// wheel in it.
 TEST(ZivaLiveStitch, SlowStageWanderingOnBothAxesGivesTheSceneWithItsLinesStraight)
 {
+    for (const bool wheel : {false, true})
+        WanderOverTheScene(wheel);
+}
+
+void WanderOverTheScene(bool withWheel)
+{
+    SCOPED_TRACE(withWheel ? "with a turning wheel" : "a still scene");
     // The frames are larger than the stitcher matches at, so that the stage creeps by less than
     // a matching pixel a frame along y; along x it moves by just under one.
     const cv::Size size(640, 400);
@@ -355,6 +389,8 @@ TEST(ZivaLiveStitch, SlowStageWanderingOnBothAxesGivesTheSceneWithItsLinesStraig
     Stitcher s(size.width, size.height, watch);
     pixolan_stitch_start(s.handle);
     const int frames = 260; // x out and back, y out and past its turn
+    const cv::Point2d wheelAt(sceneSize.width / 2.0, sceneSize.height * 0.45);
+    const double wheelRadius = size.height * 0.22;
     std::vector<cv::Point2d> path;
     for (int i = 0; i < frames; ++i) {
         const cv::Point2d at = home + StageAt(i, size);
@@ -362,6 +398,8 @@ TEST(ZivaLiveStitch, SlowStageWanderingOnBothAxesGivesTheSceneWithItsLinesStraig
         const cv::Point q(int(std::lround(at.x * fine)), int(std::lround(at.y * fine)));
         cv::Mat frame;
         cv::resize(big(cv::Rect(q, size * fine)), frame, size, 0, 0, cv::INTER_AREA);
+        if (withWheel)
+            DrawTurningWheel(frame, wheelAt - at, wheelRadius, i);
         const std::vector<uint8_t> rows = StitchRows(frame);
         pixolan_stitch_feed(s.handle, rows.data(), size.width, size.height, 24, 0);
         ASSERT_TRUE(StitchWaitFor(watch.count, i + 1)) << "frame " << i;
@@ -401,6 +439,9 @@ TEST(ZivaLiveStitch, SlowStageWanderingOnBothAxesGivesTheSceneWithItsLinesStraig
             const cv::Mat mask = laid(own);
             if (cv::countNonZero(mask) < tile * tile / 2)
                 continue; // a corner no frame covered
+            const cv::Point2d middle = cv::Point2d(covered.tl() + own.tl()) + cv::Point2d(tile, tile) / 2;
+            if (withWheel && cv::norm(middle - wheelAt) < wheelRadius + tile)
+                continue; // the wheel has turned since
             const cv::Mat there = scene(own + covered.tl());
             const double off = MeanDifference(mosaic(own), there, mask);
             const double moved = MeanDifference(there, scene(own + covered.tl() + cv::Point(1, 1)), mask);
