@@ -85,6 +85,11 @@ bool FrameKeyDispatch::TranslateKey(QWidget* receiver, QKeyEvent* event)
             m_hooks.leaveFullScreen();
         return true;
     }
+    // A key pressed in the view being drawn in is that view's: Esc finishes the shape there
+    // rather than running its command.
+    if (QWidget* drawing = m_hooks.drawingView ? m_hooks.drawingView() : nullptr)
+        if (drawing == receiver || drawing->isAncestorOf(receiver))
+            return false;
     // A key the drawing tool takes goes to the view being drawn in, never to a command: Delete
     // cancels the polygon being drawn and deletes nothing else.
     if (QWidget* drawing = m_hooks.drawingViewFor ? m_hooks.drawingViewFor(*event) : nullptr) {

@@ -24,6 +24,9 @@ struct FrameKeyHooks {
     // (Delete ends the drawing there, and nothing else); null for every other key and when
     // nothing is being drawn.
     std::function<QWidget*(const QKeyEvent&)> drawingViewFor;
+    // The view in which a shape is being drawn, null when none: the keys pressed in it are its
+    // own until the drawing ends (Esc and the tool keys end it there).
+    std::function<QWidget*()> drawingView;
 };
 
 // Watches the application's key presses (an application event filter) and translates those

@@ -46,6 +46,10 @@ void CMainFrame::installKeyboard()
             return nullptr;
         return FindViewByWindow(Tools().shapeCreationWindow);
     };
+    hooks.drawingView = []() -> QWidget* {
+        return Tools().shapeCreationWindow ? FindViewByWindow(Tools().shapeCreationWindow)
+                                           : nullptr;
+    };
     m_keys = new FrameKeyDispatch(this, table, std::move(hooks));
 
     // The menus show each command's keys; the dispatch alone acts on them (a shortcut of the

@@ -213,6 +213,34 @@ void CMeasureList::selectionChanged(const QItemSelection& selected,
         OnRowActivated();
 }
 
+bool CMeasureList::OtherButtonOnlyFocuses(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        return false;
+    if (event->type() != QEvent::MouseButtonRelease)
+        setFocus(Qt::MouseFocusReason);
+    event->accept();
+    return true;
+}
+
+void CMeasureList::mousePressEvent(QMouseEvent* event)
+{
+    if (!OtherButtonOnlyFocuses(event))
+        QTableView::mousePressEvent(event);
+}
+
+void CMeasureList::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!OtherButtonOnlyFocuses(event))
+        QTableView::mouseDoubleClickEvent(event);
+}
+
+void CMeasureList::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!OtherButtonOnlyFocuses(event))
+        QTableView::mouseReleaseEvent(event);
+}
+
 void CMeasureList::OnRowActivated()
 {
     MeasureController* c = ActiveMeasureController();

@@ -58,6 +58,11 @@ protected:
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A press of any button but the left one only gives the list the focus: the rows, and the
+    // shapes they stand for, stay selected as they are.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     // A cell whose text does not fit shows it whole as a tooltip.
     bool viewportEvent(QEvent* event) override;
@@ -69,6 +74,8 @@ private:
     // Positions in the current layer of the shapes the selected rows stand for, ascending.
     std::vector<int32_t> SelectedShapePositions() const;
     void OnHeaderMenu(const QPoint& pos);
+    // True (and the event taken) for a button other than the left one.
+    bool OtherButtonOnlyFocuses(QMouseEvent* event);
 
     MeasureListModel* m_model;
     bool m_selecting = false; // the list sets its rows itself (events, model changes)

@@ -1,5 +1,6 @@
-// The live stitcher: each frame is placed by phase correlation against the frame placed before
-// it, checked by the normalised correlation of their overlap, and pasted onto a canvas that
+// The live stitcher: each frame is placed by phase correlation against a key frame (one placed
+// earlier, kept while the two overlap widely), checked by the normalised correlation of their
+// overlap, refined to a fraction of a pixel on larger pictures, and pasted onto a canvas that
 // grows when a frame leaves it. A frame that matches nothing is looked for on the whole canvas.
 #include "platform/pixolan/ZivaLiveStitch.h"
 
@@ -11,8 +12,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -22,11 +26,28 @@ constexpr int32_t MaxCanvasSide = 32000;
 // Frames are matched at this longer side at most: the shift is found with sub-pixel accuracy,
 // so a smaller picture keeps the camera's rate without losing the placement.
 constexpr int32_t MatchSide = 480;
+// The placement is refined at this longer side at most: a match pixel is several frame pixels
+// of a large camera, and a key is only as good as the place it was given.
+constexpr int32_t FineSide = 960;
+// The refinement cuts the overlap into this many patches a side; a patch counts on an axis when
+// it fits this well and the fit falls away by this much a pixel to either side; at least this
+// many must count on each axis.
+constexpr int32_t RefineGrid = 5;
+constexpr double PatchMatch = 0.8;
+constexpr double PatchBend = 0.01;
+constexpr size_t MinRefinePatches = 3;
+// How many match pixels each way the refinement looks around the match.
+constexpr int32_t RefineReach = 4;
 // Overlap correlation of a good match, and of one still placed but shown as weak.
 constexpr double GoodMatch = 0.80;
 constexpr double WeakMatch = 0.70;
 // Frames without a match before the stitcher counts itself lost.
 constexpr int32_t LostAfter = 12;
+// A frame becomes the new key once it lies this part of its side away from the key (or matches
+// it only weakly). Measuring every frame against the one before it would add up the error of
+// every step: a stage that creeps by less than a match pixel a frame would not be followed at
+// all.
+constexpr double KeyTravel = 0.25;
 
 struct LiveStitch {
     int32_t flag = 0;
@@ -44,11 +65,16 @@ struct LiveStitch {
     cv::Mat covered; // CV_8U, non-zero where a frame was pasted
 
     // Placement, touched by the thread only.
-    double scale = 1.0;  // match pictures to frames
-    cv::Mat lastGrey;    // the last placed frame at match size, CV_32F
+    double scale = 1.0;     // match pictures to frames
+    double fineScale = 1.0; // refinement pictures to frames
     cv::Mat hann;
+    cv::Mat keyGrey;     // the key frame at match size, CV_32F
+    cv::Mat keyFine;     // and its refinement picture, CV_8U
+    cv::Point2d keyAt;   // the key's top-left on the canvas, before rounding
+    cv::Mat lastGrey;    // the same of the last placed frame
+    cv::Mat lastFine;
+    cv::Point2d lastAt;
     cv::Point pos{0, 0}; // top-left of the last placed frame on the canvas (rows top-down)
-    cv::Point2d exact;   // the same before rounding
     bool anyPlaced = false;
     int32_t misses = 0;
     int32_t placedCount = 0;
@@ -59,6 +85,7 @@ struct LiveStitch {
     void report(int32_t newState, float fraction, bool changed, bool resized);
     bool grow(const cv::Rect& wanted, bool& tooLarge);
     cv::Mat MatchGrey(const cv::Mat& frame) const;
+    cv::Mat FinePicture(const cv::Mat& frame) const;
     bool FindOnCanvas(const cv::Mat& frame, cv::Point& found, double& quality) const;
 };
 
@@ -105,9 +132,16 @@ double Correlation(const cv::Mat& a, const cv::Mat& b)
     return std::isfinite(r) ? r : 0;
 }
 
+// Where a parabola through three samples around a peak has its top, -0.5..0.5 from the middle.
+double ParabolaTop(double before, double at, double after)
+{
+    const double bend = before - 2.0 * at + after;
+    return bend < 0 ? std::clamp(0.5 * (before - after) / bend, -0.5, 0.5) : 0.0;
+}
+
 // The offset of the new picture within the last one (new(x) = last(x + offset)) by phase
-// correlation, and the correlation of their overlap at that offset (0 when too small or flat).
-// Whole pixels of the match pictures.
+// correlation, to a fraction of a pixel of the match pictures, and the correlation of their
+// overlap there (0 when too small or flat).
 double MatchShift(const cv::Mat& last, const cv::Mat& next, const cv::Mat& window,
                   cv::Point2d& exact)
 {
@@ -116,34 +150,142 @@ double MatchShift(const cv::Mat& last, const cv::Mat& next, const cv::Mat& windo
     cv::Point2d shift = cv::phaseCorrelate(last.clone(), next.clone(), window);
     if (!std::isfinite(shift.x) || !std::isfinite(shift.y)) // a flat picture
         return 0;
+    // The overlap correlation at a whole-pixel offset; NaN when the overlap is too small.
+    const auto overlap = [&](cv::Point offset) {
+        const cv::Rect inLast = cv::Rect(offset, next.size()) & cv::Rect(cv::Point(), last.size());
+        if (inLast.width < next.cols / 8 || inLast.height < next.rows / 8)
+            return std::numeric_limits<double>::quiet_NaN();
+        return Correlation(last(inLast), next(inLast - offset));
+    };
     // The peak's sub-pixel estimate leans towards whole pixels unevenly; the whole-pixel
-    // offset with the best overlap correlation next to it is the one kept.
+    // offset with the best overlap correlation next to it is the one kept ...
     const cv::Point rounded(int(std::lround(-shift.x)), int(std::lround(-shift.y)));
+    double around[3][3];
     double best = 0;
+    cv::Point at;
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
-            const cv::Point offset = rounded + cv::Point(dx, dy);
-            const cv::Rect inLast =
-                cv::Rect(offset, next.size()) & cv::Rect(cv::Point(), last.size());
-            if (inLast.width < next.cols / 8 || inLast.height < next.rows / 8)
-                continue;
-            const double q = Correlation(last(inLast), next(inLast - offset));
+            const double q = overlap(rounded + cv::Point(dx, dy));
+            around[dy + 1][dx + 1] = q;
             if (q > best) {
                 best = q;
-                exact = cv::Point2d(offset);
+                at = rounded + cv::Point(dx, dy);
             }
         }
+    if (best <= 0)
+        return 0;
+    // ... and the correlation's top between it and its neighbours gives the fraction.
+    const auto near = [&](cv::Point offset) {
+        const cv::Point i = offset - rounded + cv::Point(1, 1);
+        return i.x >= 0 && i.x <= 2 && i.y >= 0 && i.y <= 2 ? around[i.y][i.x] : overlap(offset);
+    };
+    exact = cv::Point2d(at);
+    const double left = near(at - cv::Point(1, 0)), right = near(at + cv::Point(1, 0));
+    if (std::isfinite(left) && std::isfinite(right))
+        exact.x += ParabolaTop(left, best, right);
+    const double up = near(at - cv::Point(0, 1)), down = near(at + cv::Point(0, 1));
+    if (std::isfinite(up) && std::isfinite(down))
+        exact.y += ParabolaTop(up, best, down);
     return best;
+}
+
+// Where the template fits best in the area around its own place (radius pixels each way), to a
+// fraction of a pixel, per axis: nothing along an axis on which the fit does not fall away
+// clearly (a band fits anywhere along itself), nor when the top lies at the area's edge.
+struct PatchFit {
+    std::optional<double> x, y; // offset from the middle of the area
+};
+
+PatchFit FitPatch(const cv::Mat& area, const cv::Mat& patch)
+{
+    PatchFit fit;
+    cv::Mat result;
+    cv::matchTemplate(area, patch, result, cv::TM_CCOEFF_NORMED);
+    cv::patchNaNs(result, -1);
+    cv::Point top;
+    double best = 0;
+    cv::minMaxLoc(result, nullptr, &best, nullptr, &top);
+    if (best < PatchMatch || top.x < 1 || top.y < 1 || top.x > result.cols - 2 ||
+        top.y > result.rows - 2)
+        return fit;
+    const auto at = [&](int x, int y) { return double(result.at<float>(y, x)); };
+    const double left = at(top.x - 1, top.y), right = at(top.x + 1, top.y);
+    const double up = at(top.x, top.y - 1), down = at(top.x, top.y + 1);
+    if (left + right - 2 * best < -PatchBend)
+        fit.x = top.x - (result.cols - 1) / 2 + ParabolaTop(left, best, right);
+    if (up + down - 2 * best < -PatchBend)
+        fit.y = top.y - (result.rows - 1) / 2 + ParabolaTop(up, best, down);
+    return fit;
+}
+
+double MiddleOf(std::vector<double> v)
+{
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// The offset of next within key (next(x) = key(x + offset)) refined from a rough one: patches of
+// the part of next that lies in the key at every offset within radius pixels of the rough one
+// are each looked for there, and the middle of their offsets is taken on each axis, so that a
+// part of the scene that moves on its own (a turning wheel, a swimming cell) pulls nothing.
+// False when too few patches fix an axis.
+bool RefineShift(const cv::Mat& key, const cv::Mat& next, cv::Point2d rough, int32_t radius,
+                 cv::Point2d& exact)
+{
+    const cv::Point coarse(int(std::lround(rough.x)), int(std::lround(rough.y)));
+    cv::Rect part =
+        (cv::Rect(cv::Point(), key.size()) - coarse) & cv::Rect(cv::Point(), next.size());
+    part.x += radius;
+    part.y += radius;
+    part.width -= 2 * radius;
+    part.height -= 2 * radius;
+    if (part.width < next.cols / 8 || part.height < next.rows / 8)
+        return false;
+    const cv::Size side(part.width / RefineGrid, part.height / RefineGrid);
+    if (side.width < 8 || side.height < 8)
+        return false;
+    std::vector<double> xs, ys;
+    for (int gy = 0; gy < RefineGrid; ++gy)
+        for (int gx = 0; gx < RefineGrid; ++gx) {
+            const cv::Rect patch(part.x + gx * side.width, part.y + gy * side.height, side.width,
+                                 side.height);
+            const cv::Rect area(patch.tl() + coarse - cv::Point(radius, radius),
+                                side + cv::Size(2 * radius, 2 * radius));
+            const PatchFit fit = FitPatch(key(area), next(patch));
+            if (fit.x)
+                xs.push_back(*fit.x);
+            if (fit.y)
+                ys.push_back(*fit.y);
+        }
+    if (xs.size() < MinRefinePatches || ys.size() < MinRefinePatches)
+        return false;
+    exact = cv::Point2d(coarse) + cv::Point2d(MiddleOf(xs), MiddleOf(ys));
+    return true;
+}
+
+// The grey of a frame shrunk by factor (at most 1), CV_8U.
+cv::Mat ShrunkGrey(const cv::Mat& frame, double factor)
+{
+    cv::Mat grey, small;
+    cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
+    if (factor >= 1.0)
+        return grey;
+    cv::resize(grey, small, cv::Size(), factor, factor, cv::INTER_AREA);
+    return small;
+}
+
+// The refinement picture: the grey at the refinement size, softened a little, so that the
+// correlation's top is round enough to be placed between pixels.
+cv::Mat LiveStitch::FinePicture(const cv::Mat& frame) const
+{
+    cv::Mat soft;
+    cv::GaussianBlur(ShrunkGrey(frame, fineScale), soft, cv::Size(5, 5), 1.0);
+    return soft;
 }
 
 cv::Mat LiveStitch::MatchGrey(const cv::Mat& frame) const
 {
-    cv::Mat grey, small;
-    cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
-    if (scale < 1.0)
-        cv::resize(grey, small, cv::Size(), scale, scale, cv::INTER_AREA);
-    else
-        small = grey;
+    const cv::Mat small = ShrunkGrey(frame, scale);
     cv::Mat f;
     small.convertTo(f, CV_32F, 1.0 / 255.0);
     if (!flag)
@@ -245,6 +387,8 @@ bool LiveStitch::grow(const cv::Rect& wanted, bool& tooLarge)
     canvas = std::move(bigger);
     covered = std::move(biggerCovered);
     pos += cv::Point(left, top);
+    keyAt += cv::Point2d(left, top);
+    lastAt += cv::Point2d(left, top);
     return true;
 }
 
@@ -252,28 +396,57 @@ bool LiveStitch::grow(const cv::Rect& wanted, bool& tooLarge)
 bool LiveStitch::place(const cv::Mat& frame)
 {
     const cv::Mat grey = MatchGrey(frame);
+    const cv::Mat fine = FinePicture(frame);
     cv::Point at = pos;
     cv::Point2d exactAt(pos);
     int32_t newState = StitchState::Placed;
     double quality = 1.0;
+    bool newKey = true;
     if (anyPlaced) {
         // The windowed correlation is the surer one for small moves; a large move leaves
         // little overlap inside the window, so that case is tried without it as well.
+        const auto measure = [&](const cv::Mat& earlier, cv::Point2d& offset) {
+            double q = MatchShift(earlier, grey, hann, offset);
+            if (q < GoodMatch) {
+                cv::Point2d plain;
+                const double plainQuality = MatchShift(earlier, grey, cv::Mat(), plain);
+                if (plainQuality > q) {
+                    q = plainQuality;
+                    offset = plain;
+                }
+            }
+            offset *= 1.0 / scale;
+            return q;
+        };
         cv::Point2d offset;
-        quality = MatchShift(lastGrey, grey, hann, offset);
-        if (quality < GoodMatch) {
-            cv::Point2d plain;
-            const double plainQuality = MatchShift(lastGrey, grey, cv::Mat(), plain);
-            if (plainQuality > quality) {
-                quality = plainQuality;
-                offset = plain;
+        quality = measure(keyGrey, offset);
+        cv::Point2d from = keyAt;
+        const cv::Mat* fromFine = &keyFine;
+        // A quick move may have left the key behind while the last frame still overlaps.
+        if (quality < GoodMatch && placedCount > 1 && lastAt != keyAt) {
+            cv::Point2d fromLast;
+            const double lastQuality = measure(lastGrey, fromLast);
+            if (lastQuality > quality) {
+                quality = lastQuality;
+                offset = fromLast;
+                from = lastAt;
+                fromFine = &lastFine;
             }
         }
         if (quality >= WeakMatch) {
-            // Sub-pixel positions add up without the rounding of each step.
-            exactAt = exact + offset * (1.0 / scale);
+            // A match pixel is several of the frame's: the offset is taken to a fraction of a
+            // frame pixel on the larger pictures, within the match's own error (a part of the
+            // scene that moves on its own pulls the whole-frame match by a few match pixels).
+            cv::Point2d refined;
+            if (RefineShift(*fromFine, fine, offset * fineScale,
+                            RefineReach * int32_t(std::ceil(fineScale / scale)) + 2, refined))
+                offset = refined * (1.0 / fineScale);
+            exactAt = from + offset;
             at = cv::Point(int(std::lround(exactAt.x)), int(std::lround(exactAt.y)));
             newState = quality >= GoodMatch ? StitchState::Placed : StitchState::Weak;
+            // The key stays while the two overlap widely and match well.
+            newKey = quality < GoodMatch || from != keyAt || std::abs(offset.x) > KeyTravel * w ||
+                     std::abs(offset.y) > KeyTravel * h;
         } else {
             // Lost the neighbour: perhaps the frame shows a part already on the canvas.
             cv::Point found;
@@ -326,8 +499,14 @@ bool LiveStitch::place(const cv::Mat& frame)
         covered(target).setTo(255);
     }
     pos = at;
-    exact = exactAt;
+    if (newKey) {
+        keyGrey = grey;
+        keyFine = fine;
+        keyAt = exactAt;
+    }
     lastGrey = grey;
+    lastFine = fine;
+    lastAt = exactAt;
     anyPlaced = true;
     misses = 0;
     ++placedCount;
@@ -376,6 +555,7 @@ void* pixolan_stitch_new(int32_t flag, int32_t w, int32_t h, int32_t background,
         s->status = status;
         s->context = context;
         s->scale = std::min(1.0, double(MatchSide) / std::max(w, h));
+        s->fineScale = std::min(1.0, double(FineSide) / std::max(w, h));
         const cv::Size match(std::max(1, int(std::lround(w * s->scale))),
                              std::max(1, int(std::lround(h * s->scale))));
         cv::createHanningWindow(s->hann, match, CV_32F);

@@ -275,6 +275,84 @@ TEST_F(MeasureViewPanes, ALineLeftOpenIsFinishedByWorkingElsewhere)
     view->SetModified(false, false);
 }
 
+// A shape dragged out (press, drag, release) still waits for the press of its second point. Esc,
+// an arrow or Ctrl+A pressed in the picture then finishes it where it is, as working elsewhere
+// does; the arrow then moves the finished shape as it moves any selection, Esc runs no command
+// (the frame's Full Screen), and the next drag makes a shape of its own.
+TEST_F(MeasureViewPanes, AKeyPressedWhileDrawingFinishesTheShape)
+{
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    QWidget* port = view->viewport();
+    std::vector<uint32_t> commands;
+    FrameKeyHooks hooks;
+    hooks.runCommand = [&](uint32_t id) {
+        commands.push_back(id);
+        return true;
+    };
+    hooks.drawingView = [&]() -> QWidget* {
+        return Tools().shapeCreationWindow == c->viewWindow() ? view : nullptr;
+    };
+    FrameKeyDispatch keys(view->window(), FrameAccelerators(false), std::move(hooks));
+
+    struct Press {
+        const char* what;
+        uint32_t tool;       // 31017 a line, 31624 a rectangle
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int times;
+        double value;        // the length of the line, the area of the rectangle: 40 x 30
+        int movedRight;      // image pixels the finished shape moves
+    };
+    const Press presses[] = {
+        {"Esc on a line", 31017, Qt::Key_Escape, {}, 1, 50.0, 0},
+        {"Esc on a rectangle", 31624, Qt::Key_Escape, {}, 1, 1200.0, 0},
+        {"Right x5 on a line", 31017, Qt::Key_Right, {}, 5, 50.0, 5},
+        {"Ctrl+A on a line", 31017, Qt::Key_A, Qt::ControlModifier, 1, 50.0, 0},
+    };
+    int y = 10;
+    for (const Press& p : presses) {
+        view->setFocus();
+        ASSERT_TRUE(view->OnCommand(p.tool)) << p.what;
+        QTest::mousePress(port, Qt::LeftButton, {}, At(view, 10, y));
+        QTest::mouseMove(port, At(view, 50, y + 30));
+        QTest::mouseRelease(port, Qt::LeftButton, {}, At(view, 50, y + 30));
+        ASSERT_EQ(Tools().shapeCreationWindow, c->viewWindow()) << p.what << ": still open";
+        Shape* shape = c->layers()[0]->shapes().back().get();
+        const size_t before = c->layers()[0]->shapes().size();
+        const auto value = [&](const Shape* s) {
+            double v = 0;
+            EXPECT_TRUE(p.tool == 31017 ? s->GetLength(v) : s->GetArea(v)) << p.what;
+            return v;
+        };
+
+        for (int i = 0; i < p.times; ++i)
+            QTest::keyClick(view, p.key, p.modifiers);
+        DrainAppEvents(4);
+        ASSERT_EQ(c->layers()[0]->shapes().size(), before) << p.what << ": the shape stays";
+        EXPECT_EQ(Tools().shapeCreationWindow, WindowHandle{}) << p.what;
+        EXPECT_TRUE(shape->isFinished()) << p.what;
+        EXPECT_DOUBLE_EQ(value(shape), p.value) << p.what;
+        EXPECT_EQ(shape->bounds().left, 10 + p.movedRight) << p.what;
+        EXPECT_EQ(shape->bounds().top, y) << p.what;
+        EXPECT_TRUE(commands.empty()) << p.what << ": no command ran";
+
+        // The next drag is a shape of its own: 20 x 15 (a line of 25, a rectangle of 300).
+        QTest::mousePress(port, Qt::LeftButton, {}, At(view, 60, y));
+        QTest::mouseMove(port, At(view, 80, y + 15));
+        QTest::mouseRelease(port, Qt::LeftButton, {}, At(view, 80, y + 15));
+        ASSERT_EQ(c->layers()[0]->shapes().size(), before + 1) << p.what << ": a new shape";
+        EXPECT_DOUBLE_EQ(value(shape), p.value) << p.what << ": the first is left as it was";
+        ASSERT_TRUE(view->OnCommand(30864));
+        EXPECT_DOUBLE_EQ(value(c->layers()[0]->shapes().back().get()),
+                         p.tool == 31017 ? 25.0 : 300.0)
+            << p.what;
+        commands.clear();
+        y += 25; // the picture is 160 x 120
+    }
+    view->SetModified(false, false);
+}
+
 // Rows chosen in the list with the mouse and the keyboard are the shapes selected in the image,
 // and shapes selected in the image are the rows selected in the list. Delete in the list takes
 // every selected row, before the main window's Delete (which would delete the image's
@@ -337,6 +415,50 @@ TEST_F(MeasureViewPanes, ListAndImageShareOneSelectionAndDeleteTakesEverySelecte
     list->clearSelection();
     QTest::keyClick(list, Qt::Key_Delete);
     EXPECT_EQ(commands, std::vector<uint32_t>{30231});
+    view->SetModified(false, false);
+}
+
+// A right click in the measurement list, on its empty part or on a row, only gives the list the
+// focus: the rows selected and the shapes selected in the image stay as they were.
+TEST_F(MeasureViewPanes, ARightClickInTheListOnlyGivesItTheFocus)
+{
+    QWidget frame;
+    auto* listPane = new CMeasurementPane;
+    auto* elsewhere = new QLineEdit;
+    auto* box = new QVBoxLayout(&frame);
+    box->addWidget(listPane);
+    box->addWidget(elsewhere);
+    frame.resize(700, 400);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+
+    CScopeView* view = Open(file("cells.png"));
+    MeasureController* c = MeasureControllerOfView(view);
+    Shape* r1 = DragRectangle(view, {10, 10}, {30, 30});
+    DragRectangle(view, {40, 10}, {60, 30});
+    Shape* r3 = DragRectangle(view, {70, 10}, {90, 30});
+    DrainAppEvents(4);
+    CMeasureList* list = listPane->list();
+    ASSERT_EQ(list->listModel()->rowCount(), 3);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowPoint(*list, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, RowPoint(*list, 2));
+    ASSERT_EQ(Selected(*c), (std::set<const Shape*>{r1, r3}));
+
+    const QPoint empty(RowPoint(*list, 0).x(), list->viewport()->height() - 5);
+    ASSERT_FALSE(list->indexAt(empty).isValid()) << "below the last row";
+    const std::pair<const char*, QPoint> clicks[] = {{"the empty part", empty},
+                                                     {"the unselected row", RowPoint(*list, 1)},
+                                                     {"a selected row", RowPoint(*list, 2)}};
+    for (const auto& [where, point] : clicks) {
+        elsewhere->setFocus();
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, point);
+        QTest::mouseDClick(list->viewport(), Qt::RightButton, {}, point);
+        DrainAppEvents(4);
+        EXPECT_EQ(SelectedRows(*list), (std::set<int>{0, 2})) << where;
+        EXPECT_EQ(Selected(*c), (std::set<const Shape*>{r1, r3})) << where;
+        EXPECT_TRUE(list->hasFocus()) << where;
+    }
     view->SetModified(false, false);
 }
 

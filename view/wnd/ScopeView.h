@@ -598,6 +598,8 @@ private:
     void DrawGreyCalibration(QPainter& painter, const QPoint& origin);
     // Tool mode: the keys go to the measurement tools; true when they took the event.
     bool ForwardToolKey(QKeyEvent* event);
+    // Whether the key ends a shape being drawn before anything else: Esc, the arrows, Ctrl+A.
+    static bool FinishesDrawing(const QKeyEvent& event);
     // Mouse gestures.
     bool OnLButtonDown(QMouseEvent* event);
     void OnMouseMove(QMouseEvent* event);

@@ -5,6 +5,22 @@
 
 #include <algorithm>
 
+bool CScopeView::FinishesDrawing(const QKeyEvent& event)
+{
+    switch (event.key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        return true;
+    case Qt::Key_A:
+        return (event.modifiers() & Qt::ControlModifier) != 0;
+    default:
+        return false;
+    }
+}
+
 bool CScopeView::ForwardToolKey(QKeyEvent* event)
 {
     if (m_mouseMode != MouseTools || !m_measure.toolKey)

@@ -268,7 +268,21 @@ void CScopeView::keyPressEvent(QKeyEvent* event)
 {
     // Esc and the tools' keys can end a shape.
     const auto released = qScopeGuard([this] { ReleaseHeldImage(); });
-    if (CalibrationKey(event) || ForwardToolKey(event))
+    if (CalibrationKey(event))
+        return;
+    // Esc, or a key that works on the selection, finishes a shape still being drawn with the
+    // points it has, as leaving the picture does: left open, the next press in the picture
+    // would become its missing point, and an arrow would move its first point alone. The
+    // tool then takes the key as it takes it for a finished shape. Delete is the tool's own
+    // (it removes the shape), and the scrolling and zoom keys leave the drawing going.
+    if (FinishesDrawing(*event) && m_measure.toolDrawing && m_measure.toolDrawing() &&
+        m_measure.finishTool) {
+        m_measure.finishTool();
+        viewport()->update();
+        if (event->key() == Qt::Key_Escape && !m_fullScreen)
+            return;
+    }
+    if (ForwardToolKey(event))
         return;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool keypad = event->modifiers() & Qt::KeypadModifier;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -277,6 +278,175 @@ TEST(ZivaLiveStitch, StopWithoutResultOrWithoutFramesGivesNothingAndLaterFeedsAr
     EXPECT_EQ(whole->header.biWidth, 4 * size.width);
     EXPECT_EQ(whole->header.biHeight, 4 * size.height);
     EXPECT_EQ(pixolan_stitch_new(1, 8, 8, 0, &OnData, &OnStatus, &watch), nullptr);
+}
+
+// A still scene of straight lines, as a microscope stage would carry it under the camera: grey
+// steps, a band of colour bars, a target of vertical lines and horizontal rules, over a faint
+// texture. Drawn four times larger than the frames see it, so that a frame can be sampled at any
+// quarter-pixel place the way a sensor averages its pixel areas.
+cv::Mat StraightScene(cv::Size size, int fine)
+{
+    cv::Mat big(size.height * fine, size.width * fine, CV_8UC3);
+    cv::RNG rng(11);
+    cv::Mat noise(size, CV_8UC3);
+    rng.fill(noise, cv::RNG::NORMAL, 110, 60);
+    cv::GaussianBlur(noise, noise, cv::Size(0, 0), 2.0);
+    cv::resize(noise, big, big.size(), 0, 0, cv::INTER_LINEAR);
+    const auto band = [&](double top, double bottom) {
+        return cv::Range(int(top * big.rows), int(bottom * big.rows));
+    };
+    // Widths drawn at random, so that no stretch of the scene repeats another.
+    const auto across = [&](cv::Range rows, int least, int most, auto paint) {
+        for (int x = 0, k = 0; x < big.cols; ++k) {
+            const int width = fine * rng.uniform(least, most);
+            big(rows, cv::Range(x, std::min(big.cols, x + width))).setTo(paint(k));
+            x += width;
+        }
+    };
+    // Grey steps across the top.
+    across(band(0.06, 0.14), 20, 60, [&](int) { return cv::Scalar::all(rng.uniform(10, 245)); });
+    // Vertical lines of several widths.
+    across(band(0.22, 0.42), 1, 6, [](int k) { return cv::Scalar::all(k % 2 ? 230 : 30); });
+    // Horizontal rules, each its own distance below the one before.
+    for (double y = 0.48; y < 0.78; y += rng.uniform(0.03, 0.07))
+        big(band(y, y + 0.012), cv::Range::all()).setTo(cv::Scalar(40, 200, 220));
+    // Colour bars along the bottom.
+    static const cv::Scalar bars[8] = {{190, 190, 190}, {15, 190, 190}, {190, 190, 15},
+                                       {15, 190, 15},   {190, 15, 190}, {15, 15, 190},
+                                       {190, 15, 15},   {5, 5, 5}};
+    across(band(0.84, 0.95), 20, 50, [](int k) { return bars[k % 8]; });
+    return big;
+}
+
+// The stage's wander over a field of w x h: out and back along x by a quarter of the width at
+// w/500 a frame, and along y by a sixth of the height at a third of that speed.
+cv::Point2d StageAt(int frame, cv::Size field)
+{
+    const auto sweep = [](double travelled, double amplitude) {
+        const double t = std::fmod(travelled, 4.0 * amplitude);
+        return t < amplitude ? t : t < 3.0 * amplitude ? 2.0 * amplitude - t : t - 4.0 * amplitude;
+    };
+    const double travelled = frame * field.width / 500.0;
+    return {sweep(travelled, field.width / 4.0), sweep(travelled / 3.0, field.height / 6.0)};
+}
+
+// The mean grey difference of two pictures where the mask is set.
+double MeanDifference(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask)
+{
+    cv::Mat diff;
+    cv::absdiff(a, b, diff);
+    const cv::Scalar m = cv::mean(diff, mask);
+    return (m[0] + m[1] + m[2]) / 3;
+}
+
+// A wheel of 48 spokes at centre (frame pixels) turning one spoke every 40 frames, half hidden
+// by a grey card below its hub: a part of the scene that moves on its own, and pulls a match of
+// the whole frame sideways.
+void DrawTurningWheel(cv::Mat& frame, cv::Point2d centre, double radius, int frameIndex)
+{
+    constexpr int spokes = 48, shift = 4;
+    const double turn = frameIndex * 2 * M_PI / (40 * spokes);
+    const auto at = [&](double angle, double r) {
+        return cv::Point(int(std::lround((centre.x + r * std::cos(angle)) * (1 << shift))),
+                         int(std::lround((centre.y + r * std::sin(angle)) * (1 << shift))));
+    };
+    cv::circle(frame, cv::Point(int(centre.x), int(centre.y)), int(radius), cv::Scalar::all(235),
+               cv::FILLED, cv::LINE_AA);
+    for (int k = 0; k < spokes; ++k) {
+        const double a = turn + k * 2 * M_PI / spokes;
+        const cv::Point wedge[3] = {at(0, 0), at(a, radius), at(a + M_PI / spokes, radius)};
+        cv::fillConvexPoly(frame, wedge, 3, cv::Scalar::all(60), cv::LINE_AA, shift);
+    }
+    cv::rectangle(frame, cv::Rect2d(centre.x - 0.6 * radius, centre.y - 0.2 * radius,
+                                    1.2 * radius, 1.2 * radius),
+                  cv::Scalar::all(190), cv::FILLED);
+}
+
+void WanderOverTheScene(bool withWheel);
+
+// The stage wanders over a still scene of straight lines, once alone and once with a turning
+// wheel in it.
+TEST(ZivaLiveStitch, SlowStageWanderingOnBothAxesGivesTheSceneWithItsLinesStraight)
+{
+    for (const bool wheel : {false, true})
+        WanderOverTheScene(wheel);
+}
+
+void WanderOverTheScene(bool withWheel)
+{
+    SCOPED_TRACE(withWheel ? "with a turning wheel" : "a still scene");
+    // The frames are larger than the stitcher matches at, so that the stage creeps by less than
+    // a matching pixel a frame along y; along x it moves by just under one.
+    const cv::Size size(640, 400);
+    const int fine = 2;
+    const cv::Point2d home(size.width / 4 + 20, size.height / 6 + 20);
+    const cv::Size sceneSize(size.width * 3 / 2 + 40, size.height * 4 / 3 + 40);
+    const cv::Mat big = StraightScene(sceneSize, fine);
+    cv::Mat scene;
+    cv::resize(big, scene, sceneSize, 0, 0, cv::INTER_AREA);
+
+    StitchWatch watch;
+    Stitcher s(size.width, size.height, watch);
+    pixolan_stitch_start(s.handle);
+    const int frames = 260; // x out and back, y out and past its turn
+    const cv::Point2d wheelAt(sceneSize.width / 2.0, sceneSize.height * 0.45);
+    const double wheelRadius = size.height * 0.22;
+    std::vector<cv::Point2d> path;
+    for (int i = 0; i < frames; ++i) {
+        const cv::Point2d at = home + StageAt(i, size);
+        path.push_back(at);
+        const cv::Point q(int(std::lround(at.x * fine)), int(std::lround(at.y * fine)));
+        cv::Mat frame;
+        cv::resize(big(cv::Rect(q, size * fine)), frame, size, 0, 0, cv::INTER_AREA);
+        if (withWheel)
+            DrawTurningWheel(frame, wheelAt - at, wheelRadius, i);
+        const std::vector<uint8_t> rows = StitchRows(frame);
+        pixolan_stitch_feed(s.handle, rows.data(), size.width, size.height, 24, 0);
+        ASSERT_TRUE(StitchWaitFor(watch.count, i + 1)) << "frame " << i;
+    }
+    PackedDibPtr result(pixolan_stitch_stop(s.handle, 1, 1));
+    ASSERT_TRUE(result);
+    const cv::Mat mosaic = FromDib(result.get());
+    {
+        std::lock_guard guard(watch.lock);
+        for (const Report& r : watch.reports)
+            ASSERT_NE(r.state, StitchState::Searching);
+    }
+
+    // The mosaic is the part of the scene the frames covered.
+    cv::Rect covered(cv::Point(int(std::lround(path[0].x)), int(std::lround(path[0].y))), size);
+    for (const cv::Point2d& at : path)
+        covered |= cv::Rect(cv::Point(int(std::lround(at.x)), int(std::lround(at.y))), size);
+    EXPECT_NEAR(mosaic.cols, covered.width, 2);
+    EXPECT_NEAR(mosaic.rows, covered.height, 2);
+    cv::Mat laid(covered.size(), CV_8U, cv::Scalar(0));
+    for (const cv::Point2d& at : path)
+        laid(cv::Rect(cv::Point(int(std::lround(at.x)), int(std::lround(at.y))) - covered.tl(),
+                      size))
+            .setTo(255);
+    cv::erode(laid, laid, cv::Mat(), cv::Point(-1, -1), 3);
+    const cv::Rect common =
+        cv::Rect(cv::Point(), mosaic.size()) & cv::Rect(cv::Point(), covered.size());
+
+    // Tile by tile, where frames lay, the mosaic differs from the scene less than the scene
+    // differs from itself moved by a pixel on both axes (a tile off by a pixel or more would
+    // not), and a grey level or two for the frames' own sampling. A bent band, a slanted line or
+    // a broken bar shows as tiles that lie off their place.
+    const int tile = 64;
+    for (int y = 0; y + tile <= common.height; y += tile)
+        for (int x = 0; x + tile <= common.width; x += tile) {
+            const cv::Rect own(x, y, tile, tile);
+            const cv::Mat mask = laid(own);
+            if (cv::countNonZero(mask) < tile * tile / 2)
+                continue; // a corner no frame covered
+            const cv::Point2d middle = cv::Point2d(covered.tl() + own.tl()) + cv::Point2d(tile, tile) / 2;
+            if (withWheel && cv::norm(middle - wheelAt) < wheelRadius + tile)
+                continue; // the wheel has turned since
+            const cv::Mat there = scene(own + covered.tl());
+            const double off = MeanDifference(mosaic(own), there, mask);
+            const double moved = MeanDifference(there, scene(own + covered.tl() + cv::Point(1, 1)), mask);
+            EXPECT_LT(off, moved + 2.0) << "tile at " << x << "," << y;
+        }
 }
 
 } // namespace
