@@ -83,6 +83,11 @@ void SayNotAWholeNumber(QWidget* field)
     SayFieldRefusal(field, i18n_string(QStringLiteral("ids_integerinvalid")));
 }
 
+QString WholeNumberRangeText(qint64 min, qint64 max)
+{
+    return i18n_string(QStringLiteral("ids_intminmax")).arg(min).arg(max);
+}
+
 bool RefuseNotWholeNumber(QWidget* dialog, QLineEdit* edit, MsgIcon icon)
 {
     if (!edit || !IsNumberWithSeparatorOrExponent(edit->text()))

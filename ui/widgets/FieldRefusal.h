@@ -17,6 +17,10 @@ class QWidget;
 void SayFieldRefusal(QWidget* field, const QString& text);
 // SayFieldRefusal with "Please enter a whole number.".
 void SayNotAWholeNumber(QWidget* field);
+// What a whole-number field says of a text it cannot hold that is no number with a separator or
+// an exponent (a number out of range, letters, nothing): "Please enter a number between min and
+// max.".
+QString WholeNumberRangeText(qint64 min, qint64 max);
 
 // For a dialog that reads a whole number from an edit when it is applied: when the edit holds a
 // number with a separator or an exponent ("500,5", "1e1"), gives it the focus, says the word in
