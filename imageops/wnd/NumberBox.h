@@ -1,8 +1,8 @@
 // A numeric box of the filter pages and the kernel editor: an edit for a whole number with up-down
 // arrows over its range. The edit keeps every key as typed (a dropped key would make another
-// number: "0,5" as 5); a number with a separator or an exponent is refused with a word when the
-// focus leaves the edit, which then shows what it held before, and the dialog's check refuses
-// whatever else is no whole number in the range.
+// number: "0,5" as 5); what is no whole number in the range is refused with a word when the focus
+// leaves the edit ("Please enter a whole number." for a separator or an exponent, the range for
+// anything else), which then shows what it held before.
 #pragma once
 
 #include "ui/widgets/SpinButtonCtrl.h"

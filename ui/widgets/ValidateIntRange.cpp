@@ -15,7 +15,7 @@ bool ValidateIntRange(QWidget* dialog, QLineEdit* box, int32_t min, int32_t max,
         value = int32_t(*typed);
         return true;
     }
-    const QString text = RefusedWholeNumberText(box->text(), WholeNumberRangeText(min, max));
+    const QString text = WholeNumberRefusal(box->text(), min, max);
     box->setFocus();
     box->selectAll();
     ShowDialogMessage(dialog, MsgIcon::Exclamation, text);

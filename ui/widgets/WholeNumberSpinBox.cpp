@@ -75,7 +75,7 @@ void WholeNumberSpinBox::Refuse()
     // The value stays; its text comes back.
     const QString typed = numberPart(lineEdit()->text());
     lineEdit()->setText(prefix() + textFromValue(value()) + suffix());
-    SayFieldRefusal(this, RefusedWholeNumberText(typed, WholeNumberRangeText(minimum(), maximum())));
+    SayFieldRefusal(this, WholeNumberRefusal(typed, minimum(), maximum()));
 }
 
 void WholeNumberSpinBox::keyPressEvent(QKeyEvent* event)
