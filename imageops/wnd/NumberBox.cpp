@@ -57,7 +57,13 @@ protected:
     }
 
 private:
-    QString refusal() const { return WholeNumberRefusal(text().trimmed(), m_box->min(), m_box->max()); }
+    QString refusal() const
+    {
+        const QString typed = text().trimmed();
+        if (m_box->refusesOutsideRangeOnLeave)
+            return WholeNumberRefusal(typed, m_box->min(), m_box->max());
+        return IsNumberWithSeparatorOrExponent(typed) ? RefusedWholeNumberText(typed, {}) : QString();
+    }
 
     CNumberBox* m_box;
     QString m_before;

@@ -56,7 +56,11 @@ void WholeNumberSpinBox::fixup(QString&) const
 
 bool WholeNumberSpinBox::HoldsRefusedText() const
 {
-    const std::optional<int64_t> v = ParseWholeNumber(numberPart(lineEdit()->text()));
+    const QString typed = numberPart(lineEdit()->text());
+    // A box never shown has no text yet: only one the user emptied is refused.
+    if (typed.isEmpty() && !lineEdit()->isModified())
+        return false;
+    const std::optional<int64_t> v = ParseWholeNumber(typed);
     return !v || *v < minimum() || *v > maximum();
 }
 
