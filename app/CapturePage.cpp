@@ -5,6 +5,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/tesvik/MarkerSettings.h"
 #include "platform/win/RegistryProfile.h"
+#include "ui/widgets/FieldRefusal.h"
 #include "ui/widgets/WrappingCheckBox.h"
 
 #include <QCheckBox>
@@ -95,14 +96,16 @@ CCapturePage::CCapturePage(const PreferencesContext& context, CapturePageHooks h
 
 bool CCapturePage::OnApply()
 {
-    bool ok = false;
-    const int dpi = m_dpi->text().trimmed().toInt(&ok);
-    if (!ok || dpi < 0) {
+    const QString typed = m_dpi->text().trimmed();
+    const QString refusal = WholeNumberRefusal(typed, 0, INT32_MAX,
+                                               i18n_string(QStringLiteral("ids_integerinvalid")));
+    if (!refusal.isEmpty()) {
         m_dpi->setFocus();
         if (m_hooks.refuse)
-            m_hooks.refuse(i18n_string(QStringLiteral("ids_integerinvalid")));
+            m_hooks.refuse(refusal);
         return false;
     }
+    const int dpi = typed.toInt();
     Write(m_profile, "CaptureDPI", dpi);
     marker_set_captureafter(m_marker->isChecked() ? 1 : 0);
     if (!m_astro)

@@ -8,6 +8,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/i18n/NumberText.h"
 #include "ui/widgets/DialogMessages.h"
+#include "ui/widgets/FieldRefusal.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -245,18 +246,14 @@ CGainDlg::CGainDlg(uint16_t minimum, uint16_t maximum, uint16_t current, QWidget
 
 void CGainDlg::accept()
 {
-    const UShortParse p = ParseUShortText(m_edit->text(), 10);
-    if (!p.ok) {
-        Refuse(this, m_edit,
-               p.outOfRange
-                   ? ExposureValueText("ids_outofrange")
-                   : RefusedWholeNumberText(m_edit->text(), ExposureValueText("ids_inputv")));
+    // The gain is a whole number in the camera's range: the same word as every whole-number
+    // field for anything else (the range for -3, nothing or letters).
+    const QString typed = m_edit->text().trimmed();
+    const QString why = WholeNumberRefusal(typed, m_min, m_max);
+    if (!why.isEmpty()) {
+        Refuse(this, m_edit, why);
         return;
     }
-    if (p.value < m_min || p.value > m_max) {
-        Refuse(this, m_edit, ExposureValueText("ids_outofrange"));
-        return;
-    }
-    m_chosen = p.value;
+    m_chosen = uint16_t(*ParseWholeNumber(typed));
     CVisualManagerDialog::accept();
 }

@@ -155,10 +155,12 @@ CDbFrame::~CDbFrame()
         saveWidths();
     g_savedTimeRange = std::make_pair(m_from->dateTime(), m_to->dateTime());
     if (m_hooks.profile)
-        for (int i = 0; i < m_history.size() && i < DbFindHistorySize; ++i) {
-            m_hooks.profile->writeString(Section, QStringLiteral("Findstr%1").arg(i), m_history[i]);
+        for (int i = 0; i < DbFindHistorySize; ++i) {
+            // Places past the history are emptied: a text taken out of it stays out.
+            const QString text = i < m_history.size() ? m_history[i] : QString();
+            m_hooks.profile->writeString(Section, QStringLiteral("Findstr%1").arg(i), text);
             m_hooks.profile->writeString(Section, QStringLiteral("Findsep%1").arg(i),
-                                         typedUnder(m_history[i]));
+                                         text.isEmpty() ? QString() : typedUnder(text));
         }
     if (g_frame == this)
         g_frame = nullptr;
@@ -534,18 +536,32 @@ void CDbFrame::onFind()
             typed = meant;
         }
     }
-    if (!typed.isEmpty() && !m_history.contains(typed)) {
+    const int mode =
+        m_hooks.profile ? m_hooks.profile->getInt(Section, QStringLiteral("Search"), 0) : 0;
+    const DbPreparedFind prepared = PrepareDbFindText(typed, m_db.columns[size_t(c)].kind, mode);
+    DbRecordQuery& q = m_model->query();
+    const QString& name = m_db.columns[size_t(c)].name;
+    // A text the query refuses (one that could be read two ways, say) is not kept: run later
+    // under another notation it would find rows without a word.
+    const bool refused = !BuildDbWhereClause(m_db.columns, m_db.kind,
+                                             DbFindSpec{name, prepared.text, prepared.escaped},
+                                             q.timeFrom, q.timeTo, DbDateLayout())
+                              .ok;
+    if (refused && m_history.contains(typed)) {
+        // Kept before such texts were refused: it goes too.
+        const qsizetype at = m_history.indexOf(typed);
+        m_history.removeAt(at);
+        m_typedUnder.erase(typed);
+        m_findText->removeItem(int(at));
+        m_findText->setEditText(typed);
+    }
+    if (!typed.isEmpty() && !refused && !m_history.contains(typed)) {
         AddDbFindHistory(m_history, typed);
         m_findText->insertItem(0, typed);
         while (m_findText->count() > DbFindHistorySize)
             m_findText->removeItem(m_findText->count() - 1);
         m_findText->setCurrentIndex(0);
     }
-    const int mode =
-        m_hooks.profile ? m_hooks.profile->getInt(Section, QStringLiteral("Search"), 0) : 0;
-    const DbPreparedFind prepared = PrepareDbFindText(typed, m_db.columns[size_t(c)].kind, mode);
-    DbRecordQuery& q = m_model->query();
-    const QString& name = m_db.columns[size_t(c)].name;
     if (name == q.findColumn && prepared.text == q.findText && prepared.escaped == q.findEscaped)
         return;
     q.findColumn = name;

@@ -68,6 +68,8 @@ void CFilterPage::Changed()
 CNumberBox* CFilterPage::AddNumberBox(int32_t min, int32_t max)
 {
     auto* box = new CNumberBox(min, max, this);
+    // A value outside the range is told when the box is left, not first at Apply.
+    box->refusesOutsideRangeOnLeave = true;
     // Typing marks the page modified; the value is taken when the box loses the focus.
     connect(box->edit(), &QLineEdit::textEdited, this, [this] { m_host.SetModified(); });
     box->onSpin = [this] { m_host.SetModified(); };

@@ -27,9 +27,9 @@ private:
     CNumberBox* m_box;
 };
 
-// The edit reports the loss of its focus to the box. A number typed with a separator or an
-// exponent is refused then with a word and the text the edit held before comes back, before the
-// page takes the value.
+// The edit reports the loss of its focus to the box. What the box cannot hold (a number with a
+// separator or an exponent, one outside the range, nothing, letters) is refused then with a word
+// and the text the edit held before comes back, before the page takes the value.
 class FocusEdit : public QLineEdit {
 public:
     FocusEdit(CNumberBox* box, QWidget* parent) : QLineEdit(parent), m_box(box) {}
@@ -38,7 +38,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override
     {
         QLineEdit::focusInEvent(event);
-        if (!IsNumberWithSeparatorOrExponent(text()))
+        if (refusal().isEmpty())
             m_before = text();
     }
     void focusOutEvent(QFocusEvent* event) override
@@ -46,15 +46,25 @@ protected:
         QLineEdit::focusOutEvent(event);
         const bool moved = event->reason() != Qt::ActiveWindowFocusReason &&
                            event->reason() != Qt::PopupFocusReason;
-        if (moved && IsNumberWithSeparatorOrExponent(text())) {
-            setText(m_before);
-            SayNotAWholeNumber(this);
+        if (moved) {
+            if (const QString why = refusal(); !why.isEmpty()) {
+                setText(m_before);
+                SayFieldRefusal(this, why);
+            }
         }
         if (m_box->onFocusOut)
             m_box->onFocusOut();
     }
 
 private:
+    QString refusal() const
+    {
+        const QString typed = text().trimmed();
+        if (m_box->refusesOutsideRangeOnLeave)
+            return WholeNumberRefusal(typed, m_box->min(), m_box->max());
+        return IsNumberWithSeparatorOrExponent(typed) ? RefusedWholeNumberText(typed, {}) : QString();
+    }
+
     CNumberBox* m_box;
     QString m_before;
 };

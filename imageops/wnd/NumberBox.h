@@ -1,8 +1,9 @@
 // A numeric box of the filter pages and the kernel editor: an edit for a whole number with up-down
 // arrows over its range. The edit keeps every key as typed (a dropped key would make another
-// number: "0,5" as 5); a number with a separator or an exponent is refused with a word when the
-// focus leaves the edit, which then shows what it held before, and the dialog's check refuses
-// whatever else is no whole number in the range.
+// number: "0,5" as 5); a number with a separator or an exponent is refused with "Please enter a
+// whole number." when the focus leaves the edit, which then shows what it held before. A box
+// that refusesOutsideRangeOnLeave refuses then anything else that is no whole number in its
+// range too, with the range; the others leave that to their dialog's own words and checks.
 #pragma once
 
 #include "ui/widgets/SpinButtonCtrl.h"
@@ -29,6 +30,7 @@ public:
     std::function<void()> onSpin;
     // Called when the edit loses the focus.
     std::function<void()> onFocusOut;
+    bool refusesOutsideRangeOnLeave = false;
 
 private:
     QLineEdit* m_edit;

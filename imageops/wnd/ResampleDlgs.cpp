@@ -6,6 +6,7 @@
 #include "platform/i18n/NumberText.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
+#include "ui/widgets/FieldRefusal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -197,13 +198,20 @@ void CScaleDlg::OnHeightChanged()
 
 void CScaleDlg::accept()
 {
+    // A number with a separator or an exponent is told first, in the field it was typed in: the
+    // other size may have followed its first digits ("1" of "1.000" making the height 0), and
+    // the range said of that one would hide why the typed one was refused.
+    for (QLineEdit* e : {m_widthEdit, m_heightEdit}) {
+        if (RefuseNotWholeNumber(this, e, MsgIcon::Exclamation))
+            return;
+    }
     for (QLineEdit* e : {m_heightEdit, m_widthEdit}) {
         const std::optional<int64_t> v = ParseWholeNumber(e->text());
         if (!v || *v <= 0 || *v >= 65535) {
             e->setFocus();
+            e->selectAll();
             ShowDialogMessage(this, MsgIcon::Exclamation,
-                              RefusedWholeNumberText(
-                                  e->text(), i18n_string(QStringLiteral("ids_pdinvalidheight"))));
+                              i18n_string(QStringLiteral("ids_pdinvalidheight")));
             return;
         }
         (e == m_heightEdit ? m_height : m_width) = int32_t(*v);

@@ -212,10 +212,38 @@ bool IsAmbiguousDecimal(QStringView text, QChar separator)
            !CNumberText(text, u'.').empty() && text.contains(u'.');
 }
 
+namespace {
+
+// The text without the group marks of the notations in use between two digits: "1 000",
+// "1'000", "1 000" (no-break and narrow no-break blanks) give "1000".
+QString WithoutGroupMarks(QStringView t)
+{
+    QString ungrouped;
+    ungrouped.reserve(t.size());
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        const bool groupMark = c == u' ' || c == u'\'' || c == QChar(0x00A0) ||
+                               c == QChar(0x202F) || c == QChar(0x2009);
+        if (groupMark && i > 0 && i + 1 < t.size() && IsDigit(t[i - 1]) && IsDigit(t[i + 1]))
+            continue;
+        ungrouped += c;
+    }
+    return ungrouped;
+}
+
+} // namespace
+
 QString RefusedNumberText(QStringView text, const QString& fallback, QChar separator)
 {
-    if (!IsAmbiguousDecimal(text, separator))
+    if (!IsAmbiguousDecimal(text, separator)) {
+        // Thousands parted by blanks or apostrophes are refused (a blank could also end one
+        // number and start another): the user is told how to type the number instead.
+        const QStringView t = text.trimmed();
+        const QString ungrouped = WithoutGroupMarks(t);
+        if (ungrouped.size() != t.size() && IsDecimalText(ungrouped, separator))
+            return i18n_string(QStringLiteral("ids_numbergrouped")).arg(t.toString(), ungrouped);
         return fallback;
+    }
     const QString typed = text.trimmed().toString();
     QString whole = typed, decimal = typed;
     whole.remove(u'.');
@@ -268,18 +296,7 @@ bool IsNumberWithSeparatorOrExponent(QStringView text)
     qsizetype first = t.startsWith(u'+') || t.startsWith(u'-') ? 1 : 0;
     if (first < t.size() && std::all_of(t.begin() + first, t.end(), IsDigit))
         return false;
-    // Group marks of the notations in use, between two digits: "1 000", "1'000", "1 000" (no-break
-    // and narrow no-break blanks).
-    QString ungrouped;
-    ungrouped.reserve(t.size());
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        const QChar c = t[i];
-        const bool groupMark = c == u' ' || c == u'\'' || c == QChar(0x00A0) ||
-                               c == QChar(0x202F) || c == QChar(0x2009);
-        if (groupMark && i > 0 && i + 1 < t.size() && IsDigit(t[i - 1]) && IsDigit(t[i + 1]))
-            continue;
-        ungrouped += c;
-    }
+    const QString ungrouped = WithoutGroupMarks(t);
     if (ungrouped.size() != t.size() && ParseWholeNumber(ungrouped))
         return true;
     for (const QChar separator : {QChar(u'.'), QChar(u',')}) {

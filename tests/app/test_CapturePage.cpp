@@ -62,13 +62,23 @@ TEST_F(CapturePage, ReadsRefusesAndWrites)
     EXPECT_TRUE(page.monoCheck()->isChecked());
     EXPECT_TRUE(page.rgb48Check()->isChecked());
 
-    for (const char* bad : {"", "12a", "-5"}) {
-        page.dpiEdit()->setText(QString::fromLatin1(bad));
+    // A whole number past either end is told the range (it is a whole number); anything else
+    // is no whole number.
+    const QString whole = QStringLiteral("Please enter a whole number.");
+    const QString range = QStringLiteral("Please enter a number between 0 and 2147483647.");
+    const struct {
+        const char* typed;
+        const QString& word;
+    } bad[] = {{"", whole},         {"12a", whole},         {"72,5", whole},
+               {"1.000", whole},    {"1e2", whole},         {"-5", range},
+               {"-3", range},       {"99999999999", range}, {"2147483648", range}};
+    for (const auto& b : bad) {
+        refused.clear();
+        page.dpiEdit()->setText(QString::fromLatin1(b.typed));
         page.markerCheck()->setChecked(true);
-        EXPECT_FALSE(page.OnApply()) << bad;
+        EXPECT_FALSE(page.OnApply()) << b.typed;
+        EXPECT_EQ(refused, QStringList{b.word}) << b.typed;
     }
-    EXPECT_EQ(refused.size(), 3);
-    EXPECT_EQ(refused.value(0), i18n_string(QStringLiteral("ids_integerinvalid")));
     EXPECT_EQ(profile.getInt("Settings", "CaptureDPI", 0), 300);
     EXPECT_EQ(marker_get_captureafter(), 0);
     EXPECT_EQ(applied, 0);

@@ -455,6 +455,34 @@ TEST_P(LiveUiBrowserTest, AFindTextKeptFromAnotherNotationKeepsItsMeaning)
     EXPECT_EQ(frame->findHistory(), (QStringList{Q("12,5"), Q("12.5")}));
 }
 
+// A find text the frame refuses is not kept: "1.234" in a German session could be read two
+// ways and finds nothing, and once kept it ran in an English session and found the 1.23 row
+// without a word.
+TEST_P(LiveUiBrowserTest, ARefusedFindTextIsNotKept)
+{
+    EnterRecord(Q("small"), Q("1"), Q("1.23"));
+    EnterRecord(Q("large"), Q("2"), Q("1234"));
+    {
+        const ScopedDecimalSeparator german(u',');
+        frame = OpenFrame(*db);
+        QComboBox* column = frame->findColumnCombo();
+        column->setCurrentIndex(column->findData(int(StandardColumn("Ratio"))));
+        frame->findTextCombo()->setEditText(Q("1.234"));
+        frame->onFind();
+        QApplication::processEvents();
+        const QStringList said = ui->messages;
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].contains(Q("1.234"))) << said[0].toStdString();
+        EXPECT_TRUE(frame->findHistory().isEmpty());
+        EXPECT_EQ(frame->findTextCombo()->count(), 0);
+        frame.reset();
+    }
+    const ScopedDecimalSeparator english(u'.');
+    frame = OpenFrame(*db);
+    EXPECT_TRUE(frame->findHistory().isEmpty());
+    EXPECT_EQ(frame->findTextCombo()->count(), 0);
+}
+
 TEST_P(LiveUiBrowserTest, ColumnDialogKeepsARefusedDefinitionAndLimitsTheDisplayName)
 {
     // The server refuses one display name, as it refuses any value it cannot keep.

@@ -115,6 +115,22 @@ void SayNotAWholeNumber(QWidget* field)
     SayFieldRefusal(field, i18n_string(QStringLiteral("ids_integerinvalid")));
 }
 
+QString WholeNumberRangeText(qint64 min, qint64 max)
+{
+    return i18n_string(QStringLiteral("ids_intminmax")).arg(min).arg(max);
+}
+
+QString WholeNumberRefusal(QStringView text, qint64 min, qint64 max, const QString& notANumber)
+{
+    const std::optional<int64_t> v = ParseWholeNumber(text);
+    if (v && *v >= min && *v <= max)
+        return {};
+    // A whole number past an end always gets the range: it is a whole number.
+    if (v || notANumber.isEmpty())
+        return RefusedWholeNumberText(text, WholeNumberRangeText(min, max));
+    return RefusedWholeNumberText(text, notANumber);
+}
+
 bool RefuseNotWholeNumber(QWidget* dialog, QLineEdit* edit, MsgIcon icon)
 {
     if (!edit || !IsNumberWithSeparatorOrExponent(edit->text()))

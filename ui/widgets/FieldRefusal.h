@@ -17,6 +17,16 @@ class QWidget;
 void SayFieldRefusal(QWidget* field, const QString& text);
 // SayFieldRefusal with "Please enter a whole number.".
 void SayNotAWholeNumber(QWidget* field);
+// What a whole-number field says of a text it cannot hold that is no number with a separator or
+// an exponent (a number out of range, letters, nothing): "Please enter a number between min and
+// max.".
+QString WholeNumberRangeText(qint64 min, qint64 max);
+// Why a whole-number field of the range min..max refuses the text: "Please enter a whole
+// number." for a number with a separator or an exponent, the range for anything else that is
+// not a whole number in it (nothing, letters, a number past an end); empty when it takes it.
+// A field whose word for what is no number at all is its own gives it as notANumber.
+QString WholeNumberRefusal(QStringView text, qint64 min, qint64 max,
+                           const QString& notANumber = {});
 
 // For a dialog that reads a whole number from an edit when it is applied: when the edit holds a
 // number with a separator or an exponent ("500,5", "1e1"), gives it the focus, says the word in

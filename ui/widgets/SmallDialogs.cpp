@@ -9,6 +9,7 @@
 #include "ui/DialogRules.h"
 #include "ui/widgets/DialogLayout.h"
 #include "ui/widgets/DialogMessages.h"
+#include "ui/widgets/FieldRefusal.h"
 #include "ui/widgets/SpinButtonCtrl.h"
 
 #include <QDesktopServices>
@@ -65,9 +66,10 @@ void CDpiDlg::accept()
 {
     const std::optional<int32_t> value = ParseDpiText(m_edit->text());
     if (!value) {
+        const QString word = i18n_string(QStringLiteral("ids_integerinvalid"));
+        const QString why = WholeNumberRefusal(m_edit->text().trimmed(), 0, INT32_MAX, word);
         m_edit->setFocus();
-        ShowDialogMessage(this, MsgIcon::Information,
-                          i18n_string(QStringLiteral("ids_integerinvalid")));
+        ShowDialogMessage(this, MsgIcon::Information, why.isEmpty() ? word : why);
         return;
     }
     m_dpi = *value;

@@ -4,6 +4,7 @@
 #include "platform/i18n/I18n.h"
 #include "platform/i18n/NumberText.h"
 #include "ui/widgets/DialogMessages.h"
+#include "ui/widgets/FieldRefusal.h"
 
 #include <QLineEdit>
 
@@ -14,8 +15,7 @@ bool ValidateIntRange(QWidget* dialog, QLineEdit* box, int32_t min, int32_t max,
         value = int32_t(*typed);
         return true;
     }
-    const QString text = RefusedWholeNumberText(
-        box->text(), i18n_string(QStringLiteral("ids_intminmax")).arg(min).arg(max));
+    const QString text = WholeNumberRefusal(box->text(), min, max);
     box->setFocus();
     box->selectAll();
     ShowDialogMessage(dialog, MsgIcon::Exclamation, text);

@@ -1,4 +1,4 @@
-// The whole-number box: every key kept, a typed number clamped into the range, anything else
+// The whole-number box: every key kept, a whole number in the range taken, anything else
 // refused with a word.
 #include "ui/widgets/WholeNumberSpinBox.h"
 
@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include <algorithm>
 
 WholeNumberSpinBox::WholeNumberSpinBox(QWidget* parent) : QSpinBox(parent)
 {
@@ -36,7 +35,7 @@ QString WholeNumberSpinBox::textFromValue(int value) const
 int WholeNumberSpinBox::valueFromText(const QString& text) const
 {
     const std::optional<int64_t> v = ParseWholeNumber(numberPart(text));
-    return v ? int(std::clamp<int64_t>(*v, minimum(), maximum())) : value();
+    return v && *v >= minimum() && *v <= maximum() ? int(*v) : value();
 }
 
 QValidator::State WholeNumberSpinBox::validate(QString& text, int&) const
@@ -45,22 +44,24 @@ QValidator::State WholeNumberSpinBox::validate(QString& text, int&) const
     if (v && *v >= minimum() && *v <= maximum())
         return QValidator::Acceptable;
     // Every key stays where it was typed: one dropped in silence would make another number of
-    // the rest. A number outside the range is clamped, anything else refused, on commit.
+    // the rest, and a number outside the range made the nearest end would be another number
+    // too. Either is refused on commit.
     return QValidator::Intermediate;
 }
 
-void WholeNumberSpinBox::fixup(QString& text) const
+void WholeNumberSpinBox::fixup(QString&) const
 {
-    if (const std::optional<int64_t> v = ParseWholeNumber(numberPart(text)))
-        text =
-            prefix() + textFromValue(int(std::clamp<int64_t>(*v, minimum(), maximum()))) + suffix();
+    // Nothing is mended: what the box cannot hold is refused with a word, never rewritten.
 }
 
 bool WholeNumberSpinBox::HoldsRefusedText() const
 {
     const QString typed = numberPart(lineEdit()->text());
-    // An emptied box goes back to its value, as it always has; it spells no other number.
-    return !typed.isEmpty() && !ParseWholeNumber(typed);
+    // A box never shown has no text yet: only one the user emptied is refused.
+    if (typed.isEmpty() && !lineEdit()->isModified())
+        return false;
+    const std::optional<int64_t> v = ParseWholeNumber(typed);
+    return !v || *v < minimum() || *v > maximum();
 }
 
 bool WholeNumberSpinBox::CommitTypedText()
@@ -76,8 +77,9 @@ bool WholeNumberSpinBox::CommitTypedText()
 void WholeNumberSpinBox::Refuse()
 {
     // The value stays; its text comes back.
+    const QString typed = numberPart(lineEdit()->text());
     lineEdit()->setText(prefix() + textFromValue(value()) + suffix());
-    SayNotAWholeNumber(this);
+    SayFieldRefusal(this, WholeNumberRefusal(typed, minimum(), maximum()));
 }
 
 void WholeNumberSpinBox::keyPressEvent(QKeyEvent* event)

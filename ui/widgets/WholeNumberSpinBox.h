@@ -2,11 +2,11 @@
 // every key as typed, so a key it cannot use never makes another number of the rest ("500,5"
 // losing its comma to become 5005, "1e1" becoming 11). What is typed counts once it is committed
 // (Return, the focus leaving the box, CommitTypedText):
-// - a whole number outside the range becomes the nearest end (300 in a 0..255 box gives 255,
-//   never 30);
-// - anything else, a decimal or group separator or an exponent above all, is refused with
-//   "Please enter a whole number." and the box keeps its value. The refusal is said once the
-//   focus has moved on, and a click that took the focus away (on OK, say) is not carried out.
+// - a decimal or group separator or an exponent is refused with "Please enter a whole number.";
+// - a whole number outside the range, an emptied box or letters are refused with the range
+//   ("Please enter a number between 0 and 255."): the box never makes the nearest end of it.
+// Either way the box keeps its value. The refusal is said once the focus has moved on, and a
+// click that took the focus away (on OK, say) is not carried out.
 // Numbers are shown and read in ASCII digits without group separators, whatever the widget's
 // locale.
 #pragma once
@@ -17,8 +17,8 @@ class WholeNumberSpinBox : public QSpinBox {
 public:
     explicit WholeNumberSpinBox(QWidget* parent = nullptr);
 
-    // Takes what is typed, as Return does: true when the box holds a whole number now (clamped
-    // into the range), false when it refused the text (and gave its value back).
+    // Takes what is typed, as Return does: true when the box holds the typed whole number now,
+    // false when it refused the text (and gave its value back).
     bool CommitTypedText();
     // Whether the text is one the box would refuse on commit.
     bool HoldsRefusedText() const;

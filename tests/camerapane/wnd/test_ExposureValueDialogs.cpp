@@ -108,18 +108,21 @@ TEST_F(ValueDialogs, MinutesDialogAddsItsFields)
     EXPECT_EQ(messages.last(), QStringLiteral("The exposure time is not a valid number."));
 }
 
-TEST_F(ValueDialogs, GainDialogRefusesValuesBeyondSixteenBits)
+// The gain is refused as every whole-number field refuses: what is no whole number of the
+// camera's range is told the range (-3 once said "The value is not valid.", an emptied edit "The
+// value is out of range."), and a number with a separator or an exponent is no whole number.
+TEST_F(ValueDialogs, GainDialogRefusesWhatItCannotHoldWithTheRange)
 {
+    const char* const range = "Please enter a number between 100 and 5000.";
     const struct {
         const char* typed;
         bool accepted;
         const char* message;
     } cases[] = {
-        {"640", true, nullptr},
-        {"70000", false, "The value is out of range."},
-        {"5001", false, "The value is out of range."},
-        {"6x", false, "The value is not valid."},
-        {"50", false, "The value is out of range."},
+        {"640", true, nullptr},   {"70000", false, range}, {"5001", false, range},
+        {"6x", false, range},     {"50", false, range},    {"-3", false, range},
+        {"", false, range},       {"99999999999", false, range},
+        {"1e3", false, "Please enter a whole number."},
     };
     for (const auto& c : cases) {
         messages.clear();

@@ -340,28 +340,37 @@ TEST_F(CountAutoDlgTest, ReturnInALevelBoxAppliesTheLevelOnly)
     EXPECT_TRUE(view->autoCountCategories().empty());
 }
 
-// A level or tolerance typed past the channel's maximum becomes the maximum when Return
-// commits it, in the RGB and HSV dialogs and on deep images alike, never the first digits of
-// what was typed.
-TEST_F(CountAutoDlgTest, NumbersTypedPastTheMaximumBecomeTheMaximum)
+// A level or tolerance typed outside the channel's range is refused with the range when Return
+// commits it, in the RGB and HSV dialogs and on deep images alike: the box and the levels keep
+// what they held, never the nearest end (255 swapped with the high level, 0 for -3) nor the
+// first digits of what was typed.
+TEST_F(CountAutoDlgTest, NumbersTypedOutsideTheRangeAreRefusedWithTheRange)
 {
     const QString deep = dir.filePath(QStringLiteral("deep.png"));
     ASSERT_TRUE(cv::imwrite(deep.toStdString(), cv::Mat(40, 60, CV_16UC3, cv::Scalar(9000, 20000, 30000))));
     enum class Box { Low, High, Tolerance };
+    const QString eight = QStringLiteral("Please enter a number between 0 and 255.");
+    const QString sixteen = QStringLiteral("Please enter a number between 0 and 65535.");
     const struct {
         const char* what;
         bool deepImage;
         uint32_t add;
         Box box;
         const char* typed;
-        int expected;
+        int expected; // the box held 30 (a level) or its own tolerance (-1)
+        const QString* word;
     } cases[] = {
-        {"RGB high 300", false, CountAutoCmd::AddRgb, Box::High, "300", 255},
-        {"RGB low 400", false, CountAutoCmd::AddRgb, Box::Low, "400", 255},
-        {"HSV low 400", false, CountAutoCmd::AddHsv, Box::Low, "400", 255},
-        {"48-bit high 70000", true, CountAutoCmd::AddRgb, Box::High, "70000", 65535},
-        {"colour cube tolerance 300", false, CountAutoCmd::AddColorCube, Box::Tolerance, "300", 255},
-        {"within the range", false, CountAutoCmd::AddRgb, Box::High, "123", 123},
+        {"RGB high 300", false, CountAutoCmd::AddRgb, Box::High, "300", 30, &eight},
+        {"RGB low 256", false, CountAutoCmd::AddRgb, Box::Low, "256", 30, &eight},
+        {"RGB low 300", false, CountAutoCmd::AddRgb, Box::Low, "300", 30, &eight},
+        {"RGB low 99999999", false, CountAutoCmd::AddRgb, Box::Low, "99999999", 30, &eight},
+        {"RGB low -3", false, CountAutoCmd::AddRgb, Box::Low, "-3", 30, &eight},
+        {"RGB low emptied", false, CountAutoCmd::AddRgb, Box::Low, "", 30, &eight},
+        {"HSV low 400", false, CountAutoCmd::AddHsv, Box::Low, "400", 30, &eight},
+        {"48-bit high 70000", true, CountAutoCmd::AddRgb, Box::High, "70000", 30, &sixteen},
+        {"colour cube tolerance 300", false, CountAutoCmd::AddColorCube, Box::Tolerance, "300", -1,
+         &eight},
+        {"within the range", false, CountAutoCmd::AddRgb, Box::High, "123", 123, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -379,24 +388,37 @@ TEST_F(CountAutoDlgTest, NumbersTypedPastTheMaximumBecomeTheMaximum)
         } else {
             ASSERT_NE(histogram, nullptr);
             box = c.box == Box::Low ? histogram->lowEdit() : histogram->highEdit();
-            // A low level above the high one would swap the two: the high one starts at the top.
-            if (c.box == Box::Low)
-                histogram->ApplyEditValue(false, c.expected);
+            // The other level leaves room for 30, so nothing is swapped.
+            if (c.box == Box::Low) {
+                histogram->ApplyEditValue(false, 200);
+                histogram->ApplyEditValue(true, 30);
+            } else {
+                histogram->ApplyEditValue(true, 0);
+                histogram->ApplyEditValue(false, 30);
+            }
         }
+        const int expected = c.expected < 0 ? box->value() : c.expected;
+        QStringList said;
+        const ScopedDialogMessageHook hook([&](MsgIcon, const QString& text) {
+            said << text;
+            return true;
+        });
         box->setFocus();
         box->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
         QTest::keyClicks(box, QString::fromLatin1(c.typed));
         QTest::keyClick(box, Qt::Key_Return);
         Drain();
-        EXPECT_EQ(box->value(), c.expected);
-        EXPECT_EQ(box->text(), QString::number(c.expected));
+        EXPECT_EQ(box->value(), expected);
+        EXPECT_EQ(box->text(), QString::number(expected));
+        EXPECT_EQ(said, c.word ? QStringList{*c.word} : QStringList{});
         if (c.box == Box::Tolerance) {
-            EXPECT_EQ(dialog->colorCubeDlg()->tolerances()[0], c.expected);
+            EXPECT_EQ(dialog->colorCubeDlg()->tolerances()[0], expected);
             dialog->colorCubeDlg()->reject();
         } else {
             const int channel = histogram->channel();
             const uint16_t* levels = c.box == Box::Low ? histogram->low() : histogram->high();
-            EXPECT_EQ(levels[channel], c.expected);
+            EXPECT_EQ(levels[channel], expected);
             histogram->reject();
         }
         Drain();

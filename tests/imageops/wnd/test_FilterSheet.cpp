@@ -271,8 +271,9 @@ TEST_F(FilterSheetTest, FirstUsePagesShowOneWhilePreviewsUseTheFilterDefaults)
 
 // The page's number boxes keep every key: "0,5" once lost its comma to apply a strength of 5,
 // and "1e1" made 11 passes. Leaving the box refuses such a number with a word and shows the
-// value again; OK then applies the values the page held.
-TEST_F(FilterSheetTest, ANumberTypedWithASeparatorOrAnExponentIsRefusedAndTheValueKept)
+// value again, and so it refuses a number outside the range (-3 or 99999 said nothing until
+// Apply); OK then applies the values the page held.
+TEST_F(FilterSheetTest, ANumberTheBoxCannotHoldIsRefusedAndTheValueKept)
 {
     WriteImageOpsInt(ImageOpsKey(), QStringLiteral("Share_Data"), QStringLiteral("Strength"), 3);
     WriteImageOpsInt(ImageOpsKey(), QStringLiteral("Share_Data"), QStringLiteral("Passes"), 2);
@@ -290,21 +291,27 @@ TEST_F(FilterSheetTest, ANumberTypedWithASeparatorOrAnExponentIsRefusedAndTheVal
     const QString passesBefore = passes->text();
     ASSERT_EQ(strengthBefore, QStringLiteral("3"));
     ASSERT_EQ(passesBefore, QStringLiteral("2"));
+    const QString whole = QStringLiteral("Please enter a whole number.");
+    const QString range = QStringLiteral("Please enter a number between 1 and 10.");
     const struct {
         QLineEdit* edit;
         const char* typed;
         QString before;
-    } cases[] = {{strength, "0,5", strengthBefore}, {passes, "1e1", passesBefore}};
+        const QString& word;
+    } cases[] = {{strength, "0,5", strengthBefore, whole}, {passes, "1e1", passesBefore, whole},
+                 {strength, "-3", strengthBefore, range},  {strength, "99999", strengthBefore, range},
+                 {passes, "99999", passesBefore, range},   {passes, "", passesBefore, range}};
     for (const auto& c : cases) {
         messages.clear();
         c.edit->setFocus();
         c.edit->selectAll();
+        QTest::keyClick(c.edit, Qt::Key_Backspace);
         QTest::keyClicks(c.edit, QString::fromLatin1(c.typed));
         EXPECT_EQ(c.edit->text(), QString::fromLatin1(c.typed));
         sheet.applyButton()->setFocus(); // the focus moves on
         Drain();
         EXPECT_EQ(c.edit->text(), c.before) << c.typed;
-        EXPECT_EQ(messages, std::vector<QString>{Tr("ids_integerinvalid")}) << c.typed;
+        EXPECT_EQ(messages, std::vector<QString>{c.word}) << c.typed;
     }
     sheet.accept();
     EXPECT_EQ(sheet.result(), QDialog::Accepted);

@@ -190,3 +190,30 @@ TEST_F(SmallDialogTest, ImageSizeKeepsProportionsAndRefusesSizesOutOfRange)
     EXPECT_EQ(dialog.newHeight(), 480);
     EXPECT_EQ(Stored("ImageScale", "Method"), 0u);
 }
+
+// With the proportions kept, the first digit of "1.000" makes the height 0 on its way: OK
+// tells the user why the width was refused, never the range of the height it made. A letter
+// in a size is no size.
+TEST_F(SmallDialogTest, ImageSizeTellsASeparatorBeforeTheRangeOfTheOtherSize)
+{
+    CScaleDlg dialog(640, 480, 1);
+    ASSERT_TRUE(dialog.proportions()->isChecked());
+    const struct {
+        QLineEdit* edit;
+        const char* typed;
+        const char* word;
+    } cases[] = {{dialog.widthEdit(), "1.000", "ids_integerinvalid"},
+                 {dialog.widthEdit(), "1e3", "ids_integerinvalid"},
+                 {dialog.heightEdit(), "4,5", "ids_integerinvalid"},
+                 {dialog.heightEdit(), "o", "ids_pdinvalidheight"}};
+    for (const auto& c : cases) {
+        dialog.widthEdit()->setText(QStringLiteral("640"));
+        dialog.heightEdit()->setText(QStringLiteral("480"));
+        c.edit->clear();
+        QTest::keyClicks(c.edit, QString::fromLatin1(c.typed));
+        messages.clear();
+        dialog.accept();
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << c.typed;
+        EXPECT_EQ(messages, std::vector<QString>{Tr(c.word)}) << c.typed;
+    }
+}

@@ -45,10 +45,13 @@ bool TypeIntoRow(CPropPage& page, PropertyGridItem* group, PropertyGridItem* row
 
 } // namespace
 
-// Typed digit by digit, 12 must not lose its 2 to the range check of the first digit: the row
-// takes the nearest value of its range, 8, and so does the line's default pen width.
-TEST(PropPageEditing, ANumberTypedPastTheRangeBecomesItsNearestEnd)
+// A whole number outside a row's range is refused with the range and the row keeps its value
+// (12 once became 8, -3 became 0), and so does the line's default pen width; typed digit by
+// digit, 5 is taken whole.
+TEST(PropPageEditing, ANumberTypedPastTheRangeIsRefusedWithTheRange)
 {
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
     CPropPage page;
     page.resize(500, 600);
     page.show();
@@ -57,14 +60,24 @@ TEST(PropPageEditing, ANumberTypedPastTheRangeBecomesItsNearestEnd)
     PropertyGridItem* width = FirstRangedRow(lineGroup);
     ASSERT_NE(width, nullptr);
     ASSERT_EQ(width->spinMax(), 8);
+    QStringList said;
+    const ScopedDialogMessageHook hook([&](MsgIcon, const QString& text) {
+        said << text;
+        return true;
+    });
+    const QString range = QStringLiteral("Please enter a number between 0 and 8.");
 
     const struct {
         const char* typed;
         int shown;
-    } cases[] = {{"12", 8}, {"5", 5}, {"-3", 0}};
+        bool refused;
+    } cases[] = {{"5", 5, false}, {"12", 5, true}, {"-3", 5, true}, {"99999999", 5, true},
+                 {"8", 8, false}, {"9", 8, true}};
     for (const auto& k : cases) {
+        said.clear();
         ASSERT_TRUE(TypeIntoRow(page, lineGroup, width, QString::fromLatin1(k.typed))) << k.typed;
         EXPECT_EQ(width->value().toInt(), k.shown) << k.typed;
+        EXPECT_EQ(said, k.refused ? QStringList{range} : QStringList{}) << k.typed;
         ASSERT_TRUE(page.OnApply()) << k.typed;
         EXPECT_EQ(MeasureDefaults.group(StyleGroupId::LINE).logpen.lopnWidth.x, k.shown) << k.typed;
         EXPECT_EQ(width->value().toInt(), k.shown) << k.typed;

@@ -258,6 +258,33 @@ TEST(NumberText, AnAmbiguousNumberIsRefusedWithBothReadings)
             << c.typed;
 }
 
+// Thousands parted by a blank or an apostrophe, as French, English and Swiss users write them,
+// are refused with how to type the number; other texts keep the caller's own words.
+TEST(NumberText, AGroupedNumberIsRefusedWithHowToTypeIt)
+{
+    i18n_init(qEnvironmentVariable("ORB_SOURCE_DIR") + QStringLiteral("/res/i18n"),
+              QStringLiteral("en"));
+    const QString fallback = QStringLiteral("fallback");
+    const struct {
+        const char* typed; // UTF-8
+        char16_t separator;
+        const char* want;
+    } cases[] = {
+        {"1 234,5", u',', "1 234,5 has marks between its thousands; type 1234,5."},
+        {"1\u202F234,5", u',', "1\u202F234,5 has marks between its thousands; type 1234,5."},
+        {"1\u00A0234,5", u',', "1\u00A0234,5 has marks between its thousands; type 1234,5."},
+        {"1'234.5", u'.', "1'234.5 has marks between its thousands; type 1234.5."},
+        {"1 000", u'.', "1 000 has marks between its thousands; type 1000."},
+        {"1 2 x", u',', "fallback"},
+        {"1 ,5", u',', "fallback"},
+        {"12,5", u',', "fallback"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RefusedNumberText(QString::fromUtf8(c.typed), fallback, QChar(c.separator)),
+                  QString::fromUtf8(c.want))
+            << c.typed;
+}
+
 // A whole number is digits with an optional sign, and nothing else: whatever a notation puts
 // between or after digits (a decimal or group separator, an exponent) makes the text no whole
 // number, never another one, whichever notation the program is in.

@@ -37,6 +37,7 @@ protected:
                                  {"ids_numberambiguous", "%1 could be read two ways; type %2 or %3."},
                                  {"ids_outofrange", "Out of range"},
                                  {"ids_integerinvalid", "Not an integer"},
+                                 {"ids_intminmax", "Between %1 and %2"},
                                  {"ids_cmptip", "Compare %s with:"},
                                  {"ids_fontweightbold", "Bold"}}}});
 
@@ -148,12 +149,27 @@ TEST_F(DialogTest, DpiDialogReadsUnsignedNumbers)
     EXPECT_EQ(dialog.edit()->text(), "96");
     dialog.spin()->Step(+1);
     EXPECT_EQ(dialog.edit()->text(), "97");
-    dialog.edit()->setText("abc");
-    dialog.accept();
-    EXPECT_NE(dialog.result(), QDialog::Accepted);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0],
-              std::make_pair(MsgIcon::Information, QStringLiteral("Not an integer")));
+    // A whole number past either end is told the range; anything else is no whole number.
+    const struct {
+        const char* typed;
+        const char* word;
+    } refused[] = {{"abc", "Not an integer"},
+                   {"", "Not an integer"},
+                   {"72,5", "Not an integer"},
+                   {"1e2", "Not an integer"},
+                   {"-3", "Between 0 and 2147483647"},
+                   {"99999999999", "Between 0 and 2147483647"},
+                   {"2147483648", "Between 0 and 2147483647"}};
+    for (const auto& r : refused) {
+        messages.shown.clear();
+        dialog.edit()->setText(QString::fromLatin1(r.typed));
+        dialog.accept();
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << r.typed;
+        ASSERT_EQ(messages.shown.size(), 1u) << r.typed;
+        EXPECT_EQ(messages.shown[0],
+                  std::make_pair(MsgIcon::Information, QString::fromLatin1(r.word)))
+            << r.typed;
+    }
     dialog.edit()->setText("300");
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);

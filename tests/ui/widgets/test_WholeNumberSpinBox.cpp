@@ -1,6 +1,7 @@
-// The whole-number box every whole-number field is made of: each key stays as typed, a number
-// past the range becomes its nearest end, and anything else (a separator, an exponent) is refused
-// with "Please enter a whole number." while the box keeps its value, in every notation.
+// The whole-number box every whole-number field is made of: each key stays as typed, a whole
+// number in the range is taken, a separator or an exponent is refused with "Please enter a whole
+// number.", and a number past the range (or nothing, or letters) with the range, while the box
+// keeps its value, in every notation.
 #include "WidgetTestApp.h"
 #include "tests/platform/i18n/ScopedDecimalSeparator.h"
 #include "ui/widgets/WholeNumberSpinBox.h"
@@ -22,10 +23,13 @@ namespace {
 const auto* const kWholeNumberSpinApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 const QString SpinWord = QStringLiteral("Please enter a whole number.");
+const QString RangeWord = QStringLiteral("Please enter a number between 0 and 255.");
 
 std::unique_ptr<QTemporaryDir> SpinEnglish()
 {
-    return UseTestLanguage("en", {{"en", {{"ids_integerinvalid", SpinWord.toStdString()}}}});
+    return UseTestLanguage("en", {{"en",
+                                   {{"ids_integerinvalid", SpinWord.toStdString()},
+                                    {"ids_intminmax", "Please enter a number between %1 and %2."}}}});
 }
 
 // The notations a user may work in: the widget's locale as Qt takes it from the session, and
@@ -44,16 +48,20 @@ const SpinNotation SpinNotations[] = {
 
 struct SpinCase {
     const char* keys;
-    int value; // of a 0..255 box that held 7
-    bool word;
+    int value;            // of a 0..255 box that held 7
+    const QString* word;  // what the user is told, if anything
 };
-// A number past the range becomes its nearest end (300 never 30); every other text is refused,
-// never read as another number (500,5 never 5005, 1e2 never 12, 8a1 never 81), with thousands
-// parted by a blank as English and French users write them.
+// Nothing but a whole number in the range is taken: a number past it is no nearest end (300
+// never 255, -3 never 0), and no text is read as another number (500,5 never 5005, 1e2 never
+// 12, 8a1 never 81), with thousands parted by a blank as English and French users write them.
 const SpinCase SpinCases[] = {
-    {"12", 12, false},       {"300", 255, false}, {"-3", 0, false}, {"500,5", 7, true},
-    {"5,5", 7, true},        {"1.000", 7, true},  {"2.5", 7, true}, {"1 000", 7, true},
-    {"1\u202F000", 7, true}, {"1e2", 7, true},    {"2E1", 7, true}, {"8a1", 7, true},
+    {"12", 12, nullptr},          {"0", 0, nullptr},         {"255", 255, nullptr},
+    {"300", 7, &RangeWord},       {"256", 7, &RangeWord},    {"-3", 7, &RangeWord},
+    {"99999999", 7, &RangeWord},  {"99999999999", 7, &RangeWord},
+    {"500,5", 7, &SpinWord},      {"5,5", 7, &SpinWord},     {"1.000", 7, &SpinWord},
+    {"2.5", 7, &SpinWord},        {"1 000", 7, &SpinWord},   {"1\u202F000", 7, &SpinWord},
+    {"1e2", 7, &SpinWord},        {"2E1", 7, &SpinWord},     {"8a1", 7, &RangeWord},
+    {"o", 7, &RangeWord},         {"", 7, &RangeWord},
 };
 
 // Types keys over the box's text, each character as the key that gives it (a French thousands
@@ -62,6 +70,7 @@ void TypeOverBox(WholeNumberSpinBox& box, const char* keys)
 {
     box.setFocus();
     box.selectAll();
+    QTest::keyClick(&box, Qt::Key_Backspace);
     for (const QChar c : QString::fromUtf8(keys)) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
@@ -118,7 +127,7 @@ TEST(WholeNumberSpinBox, ReturnTakesWholeNumbersAndRefusesAnythingElseInEveryNot
             EXPECT_EQ(box->text(), QString::number(c.value)) << n.name << " " << c.keys;
             EXPECT_EQ(said.shown.size(), c.word ? 1u : 0u) << n.name << " " << c.keys;
             if (c.word && !said.shown.empty()) {
-                EXPECT_EQ(said.shown[0].second, SpinWord);
+                EXPECT_EQ(said.shown[0].second, *c.word) << n.name << " " << c.keys;
             }
         }
     }

@@ -360,37 +360,58 @@ TEST_F(Wizard, ADngSeriesKeepsTheQuickSaveFormat)
     EXPECT_EQ(stored, QStringLiteral("cell|6|png|0"));
 }
 
-// The time slot is a whole number of seconds: "2,5" in a German session once lost its comma to
-// become 25 s. Every key stays, Next refuses the entry with a word and stays on the page, and
-// the slot keeps its value.
-TEST_F(Wizard, ATimeSlotWithASeparatorIsRefusedAndTheSlotKept)
+// The time slot and the number of images are whole numbers in a range: "2,5" in a German
+// session once lost its comma to become 25 s, and -3 s, 99999999999 s or 0 images became the
+// nearest end in silence. Every key stays, Next refuses the entry with a word and stays on the
+// page, and the box keeps its value.
+TEST_F(Wizard, ATimeSlotOrCountItCannotHoldIsRefusedAndTheValueKept)
 {
     profile->writeInt("Auto", "Slot", 6);
+    profile->writeInt("Auto", "Times", 10);
     CAutoSheet sheet(Context(), settings);
     sheet.show();
     QApplication::setActiveWindow(&sheet);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
     QSpinBox* slot = sheet.intervalEdit();
-    slot->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    QSpinBox* count = sheet.countEdit();
+    ASSERT_EQ(count->value(), 10);
     QStringList said;
     const ScopedDialogMessageHook hook([&](MsgIcon, const QString& text) {
         said << text;
         return true;
     });
-    for (const char* typed : {"2,5", "1e1"}) {
+    const QString whole = QStringLiteral("Please enter a whole number.");
+    const QString slotRange = QStringLiteral("Please enter a number between 1 and 86400.");
+    const QString countRange = QStringLiteral("Please enter a number between 1 and 99999.");
+    const struct {
+        QSpinBox* box;
+        const char* typed;
+        int kept;
+        const QString& word;
+    } cases[] = {
+        {slot, "2,5", 6, whole},          {slot, "1e1", 6, whole},
+        {slot, "-3", 6, slotRange},       {slot, "99999999999", 6, slotRange},
+        {slot, "0", 6, slotRange},        {slot, "", 6, slotRange},
+        {count, "0", 10, countRange},     {count, "100000", 10, countRange},
+        {count, "1.000", 10, whole},
+    };
+    for (const auto& c : cases) {
+        c.box->setLocale(QLocale(QLocale::German, QLocale::Germany));
         said.clear();
-        slot->setFocus();
-        slot->selectAll();
-        QTest::keyClicks(slot, QString::fromLatin1(typed));
-        EXPECT_EQ(slot->findChild<QLineEdit*>()->text(), QString::fromLatin1(typed));
+        c.box->setFocus();
+        c.box->selectAll();
+        QTest::keyClick(c.box, Qt::Key_Backspace);
+        QTest::keyClicks(c.box, QString::fromLatin1(c.typed));
+        EXPECT_EQ(c.box->findChild<QLineEdit*>()->text(), QString::fromLatin1(c.typed));
         QTest::mouseClick(sheet.button(QWizard::NextButton), Qt::LeftButton);
         QApplication::processEvents();
-        EXPECT_EQ(sheet.currentId(), CAutoSheet::Step1) << typed;
-        EXPECT_EQ(slot->value(), 6) << typed;
-        EXPECT_EQ(said, QStringList{Text("ids_integerinvalid")}) << typed;
+        EXPECT_EQ(sheet.currentId(), CAutoSheet::Step1) << c.typed;
+        EXPECT_EQ(c.box->value(), c.kept) << c.typed;
+        EXPECT_EQ(said, QStringList{c.word}) << c.typed;
     }
     QTest::mouseClick(sheet.button(QWizard::NextButton), Qt::LeftButton);
     EXPECT_EQ(sheet.currentId(), CAutoSheet::Step2);
     EXPECT_EQ(settings.intervalSeconds, 6);
     EXPECT_EQ(profile->getInt("Auto", "Slot", 0), 6);
+    EXPECT_EQ(profile->getInt("Auto", "Times", 0), 10);
 }
