@@ -110,10 +110,15 @@ void AviFrameQueue::Write()
                 if (failure != 0)
                     m_frames.clear();
             }
-            m_busy = false;
         }
+        // The queue is idle only once the file's end has been told: a caller waiting for it
+        // then finds the end reported.
         if (closed && m_hooks.closed)
             m_hooks.closed(failure, written);
+        {
+            std::lock_guard lock(m_mutex);
+            m_busy = false;
+        }
         m_idle.notify_all();
     }
 }
