@@ -28,8 +28,8 @@ public:
 
 private:
     std::unique_ptr<TemporaryFolder> m_private; // holds the link; empty when none is needed
-    QString m_link;   // the link's path
-    QString m_folder; // the folder it leads to, by its bytes
-    QString m_rest;   // what the path held below that folder (a file name or missing folders)
+    QString m_link;                             // the link's path
+    QString m_folder;                           // the folder it leads to, by its bytes
+    QString m_rest; // what the path held below that folder (a file name or missing folders)
     QString m_shown;
 };

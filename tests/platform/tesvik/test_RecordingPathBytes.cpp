@@ -43,12 +43,11 @@ TEST(RecordingPathBytes, ARunningRecordingNamesItsFolderByItsBytes)
     const TesvikHandle h = tesvik_device(0, 77, &list[0]);
     tesvik_free_dsvi(list);
     ASSERT_NE(h, 0u);
-    std::unique_ptr<void, std::function<void(void*)>> closer(reinterpret_cast<void*>(h),
-                                                             [](void* p) {
-                                                                 tesvik_free(TesvikHandle(
-                                                                     reinterpret_cast<uintptr_t>(p)));
-                                                                 tesvik_fini();
-                                                             });
+    std::unique_ptr<void, std::function<void(void*)>> closer(
+        reinterpret_cast<void*>(h), [](void* p) {
+            tesvik_free(TesvikHandle(reinterpret_cast<uintptr_t>(p)));
+            tesvik_fini();
+        });
     ASSERT_GE(tesvik_start(h, nullptr), 0);
 
     const std::u16string text = DecodeFileName(fileBytes);

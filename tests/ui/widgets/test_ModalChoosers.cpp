@@ -20,7 +20,7 @@ namespace {
 const auto* const kModalChoosersApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 struct Opened {
-    QString folder;       // the folder the dialog showed
+    QString folder;         // the folder the dialog showed
     bool listsMark = false; // the marker file of the real folder is in it
 };
 
@@ -32,7 +32,8 @@ void AcceptNextDialog(Opened& opened, const QString& typed)
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         opened.folder = dialog->directory().absolutePath();
-        opened.listsMark = QFileInfo::exists(dialog->directory().filePath(QStringLiteral("mark.txt")));
+        opened.listsMark =
+            QFileInfo::exists(dialog->directory().filePath(QStringLiteral("mark.txt")));
         if (!typed.isEmpty())
             dialog->selectFile(typed);
         QMetaObject::invokeMethod(dialog, opened.listsMark ? "accept" : "reject");
@@ -66,7 +67,10 @@ TEST_F(Choosers, AFolderWhoseNameIsNotTextIsOpenedAndGivenBackByItsBytes)
     };
     const Case cases[] = {
         {ChooserKind::Folder, folder, {}, folderBytes},
-        {ChooserKind::OpenFile, folder + QStringLiteral("/mark.txt"), {}, folderBytes + "/mark.txt"},
+        {ChooserKind::OpenFile,
+         folder + QStringLiteral("/mark.txt"),
+         {},
+         folderBytes + "/mark.txt"},
         {ChooserKind::NewFile, file, {}, folderBytes + "/j\xe9.txt"},
         {ChooserKind::NewFile, file, QStringLiteral("new.txt"), folderBytes + "/new.txt"},
     };
