@@ -3,6 +3,7 @@
 #include "platform/tesvik/TesvikLibrary.h"
 #include "platform/tesvik/TesvikRecording.h"
 #include "platform/tesvik/Utf8Path.h"
+#include "platform/win/FileNameBytes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -190,34 +191,9 @@ int32_t tesvik_filepath(TesvikHandle handle, char16_t* path, int32_t capacity)
     path[0] = 0;
     if (!r)
         return 0;
-    // UTF-8 back to UTF-16.
-    const std::string& s = r->request().path;
-    std::u16string out;
-    for (size_t i = 0; i < s.size();) {
-        const auto c = uint8_t(s[i]);
-        uint32_t cp = c;
-        size_t n = 1;
-        if (c >= 0xF0 && i + 3 < s.size() + 0) {
-            cp = ((c & 0x07u) << 18) | ((uint8_t(s[i + 1]) & 0x3Fu) << 12) |
-                 ((uint8_t(s[i + 2]) & 0x3Fu) << 6) | (uint8_t(s[i + 3]) & 0x3Fu);
-            n = 4;
-        } else if (c >= 0xE0 && i + 2 < s.size()) {
-            cp = ((c & 0x0Fu) << 12) | ((uint8_t(s[i + 1]) & 0x3Fu) << 6) |
-                 (uint8_t(s[i + 2]) & 0x3Fu);
-            n = 3;
-        } else if (c >= 0xC0 && i + 1 < s.size()) {
-            cp = ((c & 0x1Fu) << 6) | (uint8_t(s[i + 1]) & 0x3Fu);
-            n = 2;
-        }
-        i += n;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(char16_t(0xD800 + (cp >> 10)));
-            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(char16_t(cp));
-        }
-    }
+    // The file's own name: bytes that are not text come back as the program keeps them, so the
+    // size and the free space are asked of this file's folder and not of another spelling.
+    const std::u16string out = DecodeFileName(r->request().path);
     if (out.size() >= size_t(capacity))
         return 0;
     std::memcpy(path, out.c_str(), (out.size() + 1) * sizeof(char16_t));

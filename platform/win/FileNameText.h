@@ -1,6 +1,8 @@
 // File names as the system gives them (bytes), kept in the program's UTF-16 text without loss.
 #pragma once
 
+#include "platform/win/FileNameBytes.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -11,15 +13,9 @@
 #include <string>
 #include <string_view>
 
-// The file system names files with bytes, nearly always UTF-8; the program keeps paths as UTF-16
-// text (std::u16string, QString). A name whose bytes are not UTF-8 would lose them in an ordinary
-// conversion (Qt puts U+FFFD in their place, std::filesystem throws), and could then never be
-// opened again. Here every byte that is not part of valid UTF-8 becomes the unpaired low
-// surrogate U+DC80 + (byte - 0x80), which no valid text holds, and becomes that byte again on the
-// way out, so any name survives the round trip; a name that is text is unchanged both ways.
-// Nothing here throws.
-std::u16string DecodeFileName(std::string_view bytes);
-std::string EncodeFileName(std::u16string_view text);
+// A name whose bytes are not UTF-8 would lose them in an ordinary conversion (Qt puts U+FFFD in
+// their place, std::filesystem throws), and could then never be opened again: the program keeps
+// them as FileNameBytes.h says (DecodeFileName, EncodeFileName). Nothing here throws.
 QString DecodeFileNameQt(QByteArrayView bytes);
 QByteArray EncodeFileNameQt(QStringView text);
 

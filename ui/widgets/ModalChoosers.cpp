@@ -2,6 +2,7 @@
 #include "ui/widgets/ModalChoosers.h"
 
 #include "ui/widgets/ColorDialogEx.h"
+#include "ui/widgets/DialogFolderAlias.h"
 
 #include <QFileDialog>
 #include <QFontDialog>
@@ -47,7 +48,8 @@ std::optional<ChooserAnswer> RunChooser(QWidget* parent, const ChooserRequest& r
     switch (request.kind) {
     case ChooserKind::OpenFile:
     case ChooserKind::NewFile: {
-        QFileDialog dialog(parent, request.title, request.initial, QtFileFilter(request.filter));
+        const CDialogFolderAlias place(request.initial);
+        QFileDialog dialog(parent, request.title, place.shown(), QtFileFilter(request.filter));
         if (request.kind == ChooserKind::OpenFile) {
             dialog.setFileMode(QFileDialog::ExistingFile);
             dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -59,18 +61,18 @@ std::optional<ChooserAnswer> RunChooser(QWidget* parent, const ChooserRequest& r
         if (!request.okText.isEmpty())
             dialog.setLabelText(QFileDialog::Accept, request.okText);
         if (!request.initial.isEmpty())
-            dialog.selectFile(request.initial);
+            dialog.selectFile(place.shown());
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
-        answer.path = dialog.selectedFiles().front();
+        answer.path = place.real(dialog.selectedFiles().front());
         return answer;
     }
     case ChooserKind::Folder: {
-        const QString dir =
-            QFileDialog::getExistingDirectory(parent, request.title, request.initial);
+        const CDialogFolderAlias place(request.initial);
+        const QString dir = QFileDialog::getExistingDirectory(parent, request.title, place.shown());
         if (dir.isEmpty())
             return std::nullopt;
-        answer.path = dir;
+        answer.path = place.real(dir);
         return answer;
     }
     case ChooserKind::Colour: {

@@ -17,7 +17,7 @@
 
 CSaveDlg::CSaveDlg(int32_t bitDepth, const QString& folder, const QString& fileName,
                    QWidget* parent)
-    : QFileDialog(parent), m_bitDepth(bitDepth)
+    : QFileDialog(parent), m_bitDepth(bitDepth), m_place(folder)
 {
     setObjectName(QStringLiteral("IDD_SAVEDLG"));
     setAcceptMode(QFileDialog::AcceptSave);
@@ -26,7 +26,7 @@ CSaveDlg::CSaveDlg(int32_t bitDepth, const QString& folder, const QString& fileN
     // question is the program's.
     setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
     if (!folder.isEmpty())
-        setDirectory(folder);
+        setDirectory(m_place.shown());
     // The box shows a name as other programs show it: bytes that are not text as U+FFFD.
     m_proposed = fileName;
     m_name = ShownFileName(fileName);
@@ -133,7 +133,7 @@ QString CSaveDlg::chosenPath() const
     const QStringList files = selectedFiles();
     if (files.isEmpty())
         return QString();
-    const QString path = files.front();
+    const QString path = m_place.real(files.front());
     if (!HasRawFileNameBytes(m_proposed))
         return path;
     const qsizetype slash = path.lastIndexOf(u'/');

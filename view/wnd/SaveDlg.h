@@ -4,6 +4,7 @@
 
 #include "imagesave/SaveFilters.h"
 #include "platform/imgora/ImgoraFormats.h"
+#include "ui/widgets/DialogFolderAlias.h"
 
 #include <QFileDialog>
 
@@ -51,6 +52,7 @@ private:
     // type change is replaced by the program's rule, which starts from this.
     QString m_name;
     QString m_proposed; // the name proposed, by its bytes
+    CDialogFolderAlias m_place; // the folder the dialog opens at, also when Qt cannot name it
     std::vector<FileFilter> m_filters;
     int m_matched = 0;
     int32_t m_format = 0;

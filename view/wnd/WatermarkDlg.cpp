@@ -1,6 +1,7 @@
 // CWatermarkDlg: checks the transparency and the file before anything goes to the capture
 // library; a failed check keeps the dialog open.
 #include "view/wnd/WatermarkDlg.h"
+#include "ui/widgets/DialogFolderAlias.h"
 #include "ui/MiscSettings.h"
 
 #include "platform/i18n/I18n.h"
@@ -64,7 +65,9 @@ void CWatermarkDlg::Browse()
                        "Drawing Exchange Format (*.dxf);;AutoCAD Files "
                        "(*.dwg);;%2 (*)")
             .arg(WatermarkText("ids_allsupported"), WatermarkText("ids_allfiles"));
-    const QString path = QFileDialog::getOpenFileName(this, QString(), m_file->text(), filter);
+    const CDialogFolderAlias place(m_file->text());
+    const QString path =
+        place.real(QFileDialog::getOpenFileName(this, QString(), place.shown(), filter));
     if (!path.isEmpty())
         m_file->setText(path);
 }

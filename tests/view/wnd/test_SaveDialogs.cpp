@@ -5,6 +5,7 @@
 #include "platform/imgora/ImgoraFormats.h"
 #include "platform/win/FileByName.h"
 #include "platform/win/FileNameText.h"
+#include "platform/win/FolderMaking.h"
 #include "platform/win/RegistryProfile.h"
 #include "platform/win/RegistryStore.h"
 #include "platform/win/WholeFileWrite.h"
@@ -185,6 +186,39 @@ TEST_F(Dialogs, ReplacingAFileWhoseNameIsNotTextIsAsked)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(EncodeFileNameQt(dialog.chosenPath()), bytes);
     RemovePathTree(path); // a name Qt's own clean-up cannot reach
+}
+
+// An image in a folder whose name is not UTF-8: Save As opens in that very folder (its files are
+// the ones listed, it is shown by its name as other programs show it), Return asks before the
+// image is replaced, and the path chosen is the image's own, bytes and all, not a new file in
+// the folder above.
+TEST_F(Dialogs, SaveAsInAFolderWhoseNameIsNotTextStaysInIt)
+{
+    const QByteArray folderBytes = EncodeFileNameQt(dir.path()) + "/fold\xe9r";
+    const QByteArray bytes = folderBytes + "/in\xe9side.jpg";
+    const QString folder = DecodeFileNameQt(folderBytes);
+    const QString path = DecodeFileNameQt(bytes);
+    ASSERT_TRUE(MakeFolderPath(folder));
+    ASSERT_TRUE(WriteWholeFile(path, QByteArray("x"), nullptr));
+    ASSERT_TRUE(WriteWholeFile(folder + QStringLiteral("/base.jpg"), QByteArray("y"), nullptr));
+    {
+        CSaveDlg dialog(24, folder, QFileInfo(path).fileName());
+        dialog.SetFilters(Types());
+        dialog.SetFileNameAndFilter(QString());
+        const QDir shownFolder = dialog.directory();
+        EXPECT_EQ(shownFolder.dirName(), QString::fromUtf8("fold\xef\xbf\xbdr"));
+        EXPECT_TRUE(QFileInfo::exists(shownFolder.filePath(QStringLiteral("base.jpg"))))
+            << "the image's own folder is listed, not " << shownFolder.path().toStdString();
+        answers = {MsgBox::IdYes};
+        dialog.accept();
+        EXPECT_EQ(shown, QStringList{QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                         .arg(ShownFileName(path))});
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(EncodeFileNameQt(dialog.chosenPath()), bytes);
+    }
+    EXPECT_EQ(SubfolderNames(dir.path()), QStringList{folder.mid(folder.lastIndexOf(u'/') + 1)})
+        << "nothing left beside it";
+    RemovePathTree(folder);
 }
 
 TEST_F(Dialogs, MeasurementReminderPromptAndRename)
