@@ -67,13 +67,26 @@ TEST(LiveStitchRoad, TheFramedCurrentFrameShowsWhatTheMosaicHoldsThere)
     ASSERT_TRUE(stitch->frozen());
     const uint64_t shown = LiveFrame()->view()->framesShown();
     ASSERT_TRUE(WaitUntil([&] { return LiveFrame()->view()->framesShown() >= shown + 8; }));
-    WaitUntil([] { return false; }, 300);
+    // A frame handed over before the freeze may still be on its way onto the canvas.
+    const auto canvasNow = [&] {
+        stitch->FillCanvasImage();
+        return DibToQImage(stitch->image()).convertToFormat(QImage::Format_RGB32);
+    };
+    QImage before = canvasNow();
+    for (int i = 0; i < 20; ++i) {
+        WaitUntil([] { return false; }, 500);
+        QImage after = canvasNow();
+        if (after == before)
+            break;
+        before = std::move(after);
+    }
 
     const TesvikFramePtr& live = LiveFrame()->view()->liveFrame();
     ASSERT_TRUE(live);
     const QSize frameSize(live->width, live->height);
-    // The whole frame in the window: a large camera's frame at a fraction of its size, centred.
-    stitch->SetZoom(ZoomRatio{1, 8});
+    // The frame's middle in the window, pixel for pixel, so that no scaling stands between the
+    // two pictures.
+    stitch->SetZoom(ZoomRatio{1, 1});
     stitch->CentreOnImagePoint(
         QPoint(stitch->status().x + frameSize.width() / 2,
                stitch->canvasSize().height() - stitch->status().y - frameSize.height() / 2));
@@ -106,7 +119,7 @@ TEST(LiveStitchRoad, TheFramedCurrentFrameShowsWhatTheMosaicHoldsThere)
                    std::abs(qBlue(a) - qBlue(b));
         }
     const double mean = sum / (3.0 * inner.width() * inner.height());
-    EXPECT_LT(mean, 4.0) << "the framed picture differs from the mosaic there by " << mean;
+    EXPECT_LT(mean, 1.0) << "the framed picture differs from the mosaic there by " << mean;
 
     frame->RouteCommand(Cmd::Stitch); // stops it
     frame.reset();
