@@ -55,7 +55,7 @@ bool ScrollModeSet()
 } // namespace
 
 CStitchView::CStitchView(CScopeFrame* frame, CScopeFrame* liveFrame, int32_t w, int32_t h)
-    : CScopeView(frame, ViewLiveStitch, frame), m_live(liveFrame),
+    : CScopeView(frame, ViewLiveStitch, frame),
       m_capture(liveFrame ? liveFrame->captureHandle() : 0), m_w(w), m_h(h),
       m_window(new MessageWindow(this))
 {
@@ -360,27 +360,12 @@ void CStitchView::paintEvent(QPaintEvent* event)
     if (m_cache && !m_cacheImage.isNull())
         painter.drawImage(read.topLeft(), m_cacheImage);
 
+    // The frame is outlined where the stitcher placed it, over the canvas that holds it there:
+    // the camera's newest frame has not been placed yet and, while the stage moves, shows
+    // another part of the field than the place the outline stands for.
     const QRect current =
         StitchFrameRect(QPoint(m_status.x, m_status.y), QSize(m_w, m_h), canvasSize().height(), z)
             .translated(origin);
-    if (m_live && m_live->view()) {
-        if (const TesvikFramePtr& frame = m_live->view()->liveFrame();
-            frame && frame->bitCount == 24 && frame->width == m_w && frame->height == m_h &&
-            int64_t(frame->pixels.size()) >= frame->stride * frame->height) {
-            // Scaled once per frame and size: paints come more often than frames.
-            if (m_liveImage.size() != current.size() || m_liveSequence != frame->sequence) {
-                const QImage picture(frame->pixels.data(), frame->width, frame->height,
-                                     qsizetype(frame->stride), QImage::Format_BGR888);
-                m_liveImage = picture.scaled(current.size(), Qt::IgnoreAspectRatio,
-                                             Qt::FastTransformation)
-                                  .mirrored(false, !frame->topDown)
-                                  .convertToFormat(QImage::Format_RGB32);
-                m_liveSequence = frame->sequence;
-            }
-            painter.drawImage(current.topLeft(), m_liveImage);
-        }
-    }
-
     const QColor colour = StateColour(m_status.state);
     if (!colour.isValid())
         return;
@@ -452,7 +437,6 @@ void CStitchView::StopStitching(bool keepResult)
     pixolan_stitch_delete(stitcher);
     m_cache.reset();
     m_cacheImage = QImage();
-    m_liveImage = QImage();
     InvalidateDisplayCache();
     m_status.state = 0;
     m_status.progress = -1.0f;

@@ -1,6 +1,6 @@
 // CStitchView: the view of the live stitching window. While stitching it shows the canvas read
-// back from the processing library's live stitcher, the live frame at its place on the canvas,
-// framed in the colour of the stitcher's state; when stitching ends the stitched canvas becomes
+// back from the processing library's live stitcher, the frame placed last outlined at its place
+// in the colour of the stitcher's state; when stitching ends the stitched canvas becomes
 // the view's still image.
 #pragma once
 
@@ -9,7 +9,6 @@
 #include "view/wnd/ScopeView.h"
 
 #include <QImage>
-#include <QPointer>
 
 #include <atomic>
 #include <cstdint>
@@ -98,7 +97,6 @@ private:
     std::atomic<bool> m_repaintPending{false};
     WindowHandle m_handle;
 
-    QPointer<CScopeFrame> m_live; // the live window, for drawing its current frame
     uint64_t m_capture = 0;
     int32_t m_w = 0, m_h = 0;
     StitchStatusRecord m_status;
@@ -107,7 +105,5 @@ private:
     QRect m_lastVisible, m_readRect;
     PackedDibPtr m_cache; // 24-bit canvas part at the zoom, bottom-up
     QImage m_cacheImage;  // the same as drawn, converted once per read
-    QImage m_liveImage;   // the live frame at its drawn size
-    uint32_t m_liveSequence = 0;
     MessageWindow* m_window = nullptr;
 };
