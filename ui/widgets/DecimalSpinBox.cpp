@@ -18,12 +18,7 @@ DecimalSpinBox::DecimalSpinBox(QWidget* parent) : QDoubleSpinBox(parent)
 
 QString DecimalSpinBox::numberPart(const QString& text) const
 {
-    QString typed = text.trimmed();
-    if (!prefix().isEmpty() && typed.startsWith(prefix()))
-        typed.remove(0, prefix().size());
-    if (!suffix().isEmpty() && typed.endsWith(suffix()))
-        typed.chop(suffix().size());
-    return typed.trimmed();
+    return SpinBoxNumberPart(text, prefix(), suffix());
 }
 
 QString DecimalSpinBox::textFromValue(double value) const

@@ -140,3 +140,13 @@ bool RefuseNotWholeNumber(QWidget* dialog, QLineEdit* edit, MsgIcon icon)
     ShowDialogMessage(dialog, icon, i18n_string(QStringLiteral("ids_integerinvalid")));
     return true;
 }
+
+QString SpinBoxNumberPart(const QString& text, const QString& prefix, const QString& suffix)
+{
+    QString typed = text.trimmed();
+    if (!prefix.isEmpty() && typed.startsWith(prefix))
+        typed.remove(0, prefix.size());
+    if (!suffix.isEmpty() && typed.endsWith(suffix))
+        typed.chop(suffix.size());
+    return typed.trimmed();
+}

@@ -10,6 +10,9 @@
 class QLineEdit;
 class QWidget;
 
+// The number a spin box's text holds: without its prefix and suffix, and trimmed.
+QString SpinBoxNumberPart(const QString& text, const QString& prefix, const QString& suffix);
+
 // Says text for a field that refused what was typed, once the event under way is over (never
 // inside a change of focus, where a modal box would open halfway through it), and then gives the
 // field the focus back; a mouse click that took the focus away is not carried out. For fields

@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-
 WholeNumberSpinBox::WholeNumberSpinBox(QWidget* parent) : QSpinBox(parent)
 {
     // The value is what was typed once it is committed, never a number its first keys happened
@@ -19,12 +18,7 @@ WholeNumberSpinBox::WholeNumberSpinBox(QWidget* parent) : QSpinBox(parent)
 
 QString WholeNumberSpinBox::numberPart(const QString& text) const
 {
-    QString typed = text.trimmed();
-    if (!prefix().isEmpty() && typed.startsWith(prefix()))
-        typed.remove(0, prefix().size());
-    if (!suffix().isEmpty() && typed.endsWith(suffix()))
-        typed.chop(suffix().size());
-    return typed.trimmed();
+    return SpinBoxNumberPart(text, prefix(), suffix());
 }
 
 QString WholeNumberSpinBox::textFromValue(int value) const
